@@ -1,0 +1,42 @@
+# The Makefile only calls the CMake presets; see README.md.
+TEST_PRESETS ?= default asan tsan i386
+
+.PHONY: all deps build test demo bench fuzz clean $(addprefix test-,$(TEST_PRESETS))
+
+all: build
+
+deps:
+	@scripts/ensure-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+# Configure, build and run CTest for each preset; stops at the first failure.
+test: deps
+	@for p in $(TEST_PRESETS); do \
+	  echo "==== $$p"; \
+	  cmake --preset $$p >/dev/null && cmake --build --preset $$p && ctest --preset $$p || exit 1; \
+	done
+
+$(addprefix test-,$(TEST_PRESETS)): test-%: deps
+	cmake --preset $* >/dev/null
+	cmake --build --preset $*
+	ctest --preset $*
+
+demo: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target llc_demo llc-trace
+	@scripts/demo.sh build/default
+
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@scripts/bench.sh build/release
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+clean:
+	rm -rf build

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "llc/clock.h"
+
+namespace {
+
+TEST(Clock, DiffSecondWraps) {
+  EXPECT_EQ(LLC_DiffSecond(0xFFFFFFFFu, 1), 2u);
+  EXPECT_EQ(LLC_DiffSecond(5, 3), 0xFFFFFFFEu);
+  EXPECT_EQ(LLC_DiffSecond(100, 250), 150u);
+}
+
+TEST(Clock, GetTimeIsWallClockWithZeroPad) {
+  LLCTimeValue a, b;
+  std::memset(&a, 0xFF, sizeof a);
+  LLC_GetTime(&a);
+  LLC_GetTime(&b);
+  LLC_GetTime(nullptr);
+  EXPECT_EQ(a.reserved, 0);
+  EXPECT_LT(a.milliseconds, 1000);
+  long now = static_cast<long>(time(nullptr));
+  EXPECT_LE(std::labs(now - static_cast<long>(a.seconds)), 2);
+  if (a.seconds == b.seconds) {
+    EXPECT_LE(a.milliseconds, b.milliseconds);
+  }
+}
+
+TEST(Clock, MilliSecondCounterAdvancesWithSleep) {
+  uint32_t t0 = LLC_GetMilliSecond();
+  LLC_MilliSleep(30);
+  uint32_t elapsed = LLC_DiffSecond(t0, LLC_GetMilliSecond());
+  EXPECT_GE(elapsed, 30u);
+  EXPECT_LT(elapsed, 5000u);
+}
+
+class LocalTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (hadTz_) oldTz_ = tz;
+  }
+  void TearDown() override {
+    if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  static void UseZone(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  bool hadTz_ = false;
+  std::string oldTz_;
+};
+
+TEST_F(LocalTimeTest, ConvertsSecondsInTheLocalZone) {
+  struct Case {
+    const char* tz;
+    uint32_t year, month, day, hour;
+  };
+  // 1,000,000,000 s is 2001-09-09 01:46:40 UTC.
+  for (Case c : {Case{"UTC0", 2001, 9, 9, 1}, Case{"ABC-3", 2001, 9, 9, 4}, Case{"XYZ5", 2001, 9, 8, 20}}) {
+    UseZone(c.tz);
+    LLCTimeValue t{1000000000u, 0, 500};
+    LLCCalendarTime cal;
+    LLC_LocalTime(&t, &cal);
+    EXPECT_EQ(cal.year, c.year) << c.tz;
+    EXPECT_EQ(cal.month, c.month) << c.tz;
+    EXPECT_EQ(cal.day, c.day) << c.tz;
+    EXPECT_EQ(cal.hour, c.hour) << c.tz;
+    EXPECT_EQ(cal.minute, 46u);
+    EXPECT_EQ(cal.second, 40u);
+    EXPECT_EQ(cal.milliseconds, 500u);
+  }
+}
+
+TEST_F(LocalTimeTest, NullTimeGivesNowAndNullOutIsIgnored) {
+  UseZone("UTC0");
+  LLCCalendarTime cal;
+  LLC_LocalTime(nullptr, &cal);
+  time_t now = time(nullptr);
+  struct tm parts;
+  gmtime_r(&now, &parts);
+  EXPECT_EQ(cal.year, static_cast<uint32_t>(parts.tm_year + 1900));
+  EXPECT_GE(cal.month, 1u);
+  EXPECT_LE(cal.month, 12u);
+  EXPECT_LT(cal.milliseconds, 1000u);
+  LLCTimeValue t{1, 0, 0};
+  LLC_LocalTime(&t, nullptr);
+}
+
+TEST(FloatingPoint, DefaultWordReadsBack) {
+  uint32_t saved = LLC_GetFP();
+  uint32_t set = LLC_SetFP(-1);
+  uint32_t got = LLC_GetFP();
+  EXPECT_EQ(set, got);
+  EXPECT_EQ(got & 0x1Fu, 0x1Fu) << "every exception masked";
+  EXPECT_EQ(got & LLC_FP_PREC_MASK, 0x10000u) << "53-bit precision";
+  EXPECT_EQ(got & LLC_FP_ROUND_MASK, 0u) << "round to nearest";
+  EXPECT_EQ(got & LLC_FP_INFINITY, 0u) << "projective infinity";
+  LLC_SetFP(static_cast<int32_t>(saved));
+}
+
+TEST(FloatingPoint, RoundingAndPrecisionChangeAndDenormalMaskStays) {
+  uint32_t saved = LLC_GetFP();
+  uint32_t denormal = saved & LLC_FP_DENORMAL;
+  for (uint32_t rounding : {0x100u, 0x200u, 0x300u, 0u}) {
+    for (uint32_t prec : {0u, 0x10000u, 0x20000u}) {
+      uint32_t word = 0x1Fu | rounding | prec | (denormal ^ LLC_FP_DENORMAL);
+      uint32_t now = LLC_SetFP(static_cast<int32_t>(word));
+      EXPECT_EQ(now & LLC_FP_ROUND_MASK, rounding);
+      EXPECT_EQ(now & LLC_FP_PREC_MASK, prec);
+      EXPECT_EQ(now & LLC_FP_DENORMAL, denormal) << "the denormal mask is left as it was";
+    }
+  }
+  // Rounding really applies to arithmetic.
+  LLC_SetFP(static_cast<int32_t>(0x0009001Fu | 0x300u));
+  volatile double one = 1.0, three = 3.0;
+  volatile double down = one / three;
+  LLC_SetFP(static_cast<int32_t>(0x0009001Fu | 0x200u));
+  volatile double up = one / three;
+  EXPECT_LT(down, up);
+  LLC_SetFP(static_cast<int32_t>(saved));
+}
+
+TEST(FloatingPoint, StatusReportsMaskedZeroDivideOnce) {
+  uint32_t saved = LLC_SetFP(-1);
+  LLC_GetFPStatus();
+  volatile double zero = 0.0, one = 1.0;
+  volatile double inf = one / zero;
+  (void)inf;
+  EXPECT_EQ(LLC_GetFPStatus() & 0x1Fu, LLC_FP_ZERODIVIDE);
+  EXPECT_EQ(LLC_GetFPStatus(), 0u);
+  LLC_SetFP(static_cast<int32_t>(saved));
+}
+
+TEST(ByteOrder, LittleEndianCopy) {
+  EXPECT_EQ(LLCIsBigEndianSystem(), 0u);  // x86 targets only, for now
+  unsigned char src[4] = {1, 2, 3, 4}, dst[4] = {0, 0, 0, 0};
+  LLCSetDataFromLittleEndian(dst, src, 4);
+  EXPECT_EQ(std::memcmp(dst, src, 4), 0);
+  LLCSetDataFromLittleEndian(src, src, 4);  // same buffer: unchanged
+  EXPECT_EQ(src[0], 1);
+  EXPECT_EQ(src[3], 4);
+  unsigned char overlap[6] = {1, 2, 3, 4, 5, 6};
+  LLCSetDataFromLittleEndian(overlap + 1, overlap, 4);
+  EXPECT_EQ(std::memcmp(overlap, "\x01\x01\x02\x03\x04\x06", 6), 0);
+  LLCSetDataFromLittleEndian(dst, src, 0);
+}
+
+TEST(NoOps, ReturnAtOnce) {
+  LLCError_Init();
+  LLCError_Term();
+  LLCMEMTRACE();
+  LLCMEMTRACE_LOCK();
+  LLCMEMTRACE_UNLOCK();
+  LLCTRACE();
+  LLCTraceLogFileClear();
+  LLC_SetCW_64();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "llc/memory.h"
+
+namespace {
+
+using CsCall = uint32_t (*)(LLC_CRITICAL_SECTION*, uint32_t*);
+const CsCall kCalls[] = {&LLC_InitializeCriticalSection, &LLC_EnterCriticalSection,
+                         &LLC_LeaveCriticalSection, &LLC_DeleteCriticalSection};
+
+TEST(CriticalSection, NullArgumentsAreRefusedWithoutWriting) {
+  LLC_CRITICAL_SECTION cs;
+  for (CsCall call : kCalls) {
+    uint32_t word = 0xDEADBEEF;
+    EXPECT_EQ(call(nullptr, &word), LLC_E_INVALID);
+    EXPECT_EQ(word, 0xDEADBEEFu);
+    EXPECT_EQ(call(&cs, nullptr), LLC_E_INVALID);
+  }
+}
+
+TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
+  LLC_CRITICAL_SECTION cs;
+  uint32_t word = 1;
+  ASSERT_EQ(LLC_InitializeCriticalSection(&cs, &word), 0u);
+  EXPECT_EQ(word, 0u);
+  ASSERT_EQ(LLC_EnterCriticalSection(&cs, &word), 0u);
+  ASSERT_EQ(LLC_EnterCriticalSection(&cs, &word), 0u);  // same thread again
+
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    uint32_t w;
+    LLC_EnterCriticalSection(&cs, &w);
+    entered = true;
+    LLC_LeaveCriticalSection(&cs, &w);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered.load());
+  EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), 0u);
+  EXPECT_FALSE(entered.load());  // still held once
+  EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), 0u);
+  other.join();
+  EXPECT_TRUE(entered.load());
+  EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
+  EXPECT_EQ(word, 0u);
+}
+
+TEST(CriticalSection, FailingPrimitiveGivesCodeAndSystemError) {
+  LLC_CRITICAL_SECTION cs;
+  uint32_t word;
+  ASSERT_EQ(LLC_InitializeCriticalSection(&cs, &word), 0u);
+  // Leaving a lock this thread does not own fails in the primitive.
+  EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(word, static_cast<uint32_t>(EPERM));
+  EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The two allocator families. Both wipe a block over its whole usable size
+// before it goes back to the heap, and neither resizes in place: a resize
+// copies into a new block and wipes the old one.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/heap.h"
+#include "llc/memory.h"
+#include "port/port.h"
+
+namespace llc {
+namespace {
+
+std::atomic<int> g_failCountdown{-1};
+std::atomic<uint64_t> g_allocations{0};
+std::atomic<testing::ReleaseObserver> g_observer{nullptr};
+std::atomic<void*> g_observerContext{nullptr};
+
+bool SeamSaysFail() {
+  int n = g_failCountdown.load(std::memory_order_relaxed);
+  while (n >= 0) {
+    // 0: this allocation fails and failing turns off; n > 0: count down.
+    if (g_failCountdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
+      return n == 0;
+  }
+  return false;
+}
+
+void* RawAllocate(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (SeamSaysFail()) return nullptr;
+  return std::malloc(size);
+}
+
+void* CopyIntoNew(void* block, std::size_t newSize, void* fresh) {
+  if (fresh != nullptr && block != nullptr) {
+    std::size_t oldSize = port::UsableSize(block);
+    std::memcpy(fresh, block, newSize < oldSize ? newSize : oldSize);
+  }
+  return fresh;
+}
+
+}  // namespace
+
+void* HeapAllocate(std::size_t size) { return RawAllocate(size); }
+
+void HeapRelease(void* block) {
+  if (block == nullptr) return;
+  std::size_t n = port::UsableSize(block);
+  port::Wipe(block, n);
+  if (auto obs = g_observer.load(std::memory_order_acquire))
+    obs(block, n, g_observerContext.load(std::memory_order_relaxed));
+  std::free(block);
+}
+
+namespace testing {
+void FailAllocationAfter(int skip) { g_failCountdown.store(skip, std::memory_order_relaxed); }
+uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+void SetReleaseObserver(ReleaseObserver observer, void* context) {
+  g_observerContext.store(context, std::memory_order_relaxed);
+  g_observer.store(observer, std::memory_order_release);
+}
+}  // namespace testing
+}  // namespace llc
+
+extern "C" {
+
+LLC_API void* LLCMAlloc(uint32_t size) {
+  if (size == 0) return nullptr;
+  return llc::RawAllocate(size);
+}
+
+LLC_API void* LLCReAlloc(void* block, uint32_t newSize) {
+  void* fresh = newSize != 0 ? llc::CopyIntoNew(block, newSize, llc::RawAllocate(newSize)) : nullptr;
+  llc::HeapRelease(block);  // also when newSize is 0 and when the allocation failed
+  return fresh;
+}
+
+LLC_API void LLCSafeFree(void* block) { llc::HeapRelease(block); }
+
+LLC_API void* HVmalloc(uint32_t size) { return llc::RawAllocate(size); }
+
+LLC_API void* HVrealloc(void* block, uint32_t newSize) {
+  void* fresh = llc::RawAllocate(newSize);
+  if (fresh == nullptr) return nullptr;  // the old block stays as it was
+  if (block == nullptr) return fresh;
+  llc::CopyIntoNew(block, newSize, fresh);
+  llc::HeapRelease(block);
+  return fresh;
+}
+
+LLC_API void HVfree(void* block) { llc::HeapRelease(block); }
+
+}  // extern "C"

@@ -1,0 +1,9 @@
+/* libllc: every public header. */
+#ifndef LLC_LLC_H
+#define LLC_LLC_H
+
+#include "llc/types.h"
+#include "llc/memory.h"
+#include "llc/clock.h"
+
+#endif /* LLC_LLC_H */

@@ -1,0 +1,71 @@
+/* libllc: result codes, the export marker and the small records that several
+ * families of exports share. C99; every layout is fixed-width. */
+#ifndef LLC_TYPES_H
+#define LLC_TYPES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* LLC_API marks an exported function. The library is built with hidden
+ * visibility, so only functions carrying this marker are visible. */
+#if defined(_WIN32)
+#  if defined(LLC_BUILDING_LIBRARY)
+#    define LLC_API __declspec(dllexport)
+#  else
+#    define LLC_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define LLC_API __attribute__((visibility("default")))
+#else
+#  define LLC_API
+#endif
+
+#ifdef __cplusplus
+#  define LLC_EXTERN_C_BEGIN extern "C" {
+#  define LLC_EXTERN_C_END }
+#else
+#  define LLC_EXTERN_C_BEGIN
+#  define LLC_EXTERN_C_END
+#endif
+
+/* Result codes: unsigned 32-bit, 0 = success. */
+#define LLC_OK                 0x00000000u
+#define LLC_E_INVALID          0x03040001u /* invalid argument or wrong state */
+#define LLC_E_SETTINGS_FILE    0x03040002u /* settings file unreadable or unusable (detail 0xA002) */
+#define LLC_E_MEMORY           0x03020001u /* allocation failed / out-of-memory exception */
+#define LLC_E_CREATE_OBJECT    0x03020002u /* creating a system object failed */
+#define LLC_E_SYSTEM_CALL      0x03020003u /* a system call on an existing object failed */
+#define LLC_W_OTHER_THREAD     0x02030008u /* record asked for from a thread other than its owner */
+
+/* Four words that qualify a result code of the thread status functions;
+ * also words 4 to 7 of LLCErrorInfo. */
+typedef struct LLCErrorDetail {
+  uint32_t detail[4];
+} LLCErrorDetail;
+
+/* Code, detail and failure position that a function fills for its caller. */
+typedef struct LLCErrorTriple {
+  uint32_t code;
+  uint32_t detail;
+  uint32_t position;
+} LLCErrorTriple;
+
+/* A time stamp: seconds since 1970-01-01 UTC, a zero word, milliseconds. */
+typedef struct LLCTimeValue {
+  uint32_t seconds;
+  uint16_t reserved;     /* always 0 */
+  uint16_t milliseconds; /* 0 to 999 */
+} LLCTimeValue;
+
+/* A local calendar time. */
+typedef struct LLCCalendarTime {
+  uint32_t year;   /* four digits */
+  uint32_t month;  /* 1 to 12 */
+  uint32_t day;    /* 1 to 31 */
+  uint32_t hour;   /* 0 to 23 */
+  uint32_t minute;
+  uint32_t second;
+  uint32_t milliseconds;
+} LLCCalendarTime;
+
+#endif /* LLC_TYPES_H */

@@ -1,0 +1,144 @@
+// The platform layer: everything the library needs of the operating system,
+// behind one small interface. Only files under port/ include OS headers.
+// posix/ implements it for Linux; a win32/ implementation can follow.
+//
+// Conventions: functions that can fail return 0 on success or the system's
+// error number (errno on POSIX, GetLastError on Windows); nothing throws.
+#ifndef LLC_PORT_PORT_H_
+#define LLC_PORT_PORT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace llc::port {
+
+// ---- Re-entrant mutex over caller storage --------------------------------
+// `storage` points at LLC_CRITICAL_SECTION_BYTES bytes suitably aligned for a
+// pointer (the public LLC_CRITICAL_SECTION).
+int MutexInit(void* storage);
+int MutexLock(void* storage);
+int MutexUnlock(void* storage);
+int MutexDestroy(void* storage);
+
+// ---- Memory ----------------------------------------------------------------
+// A wipe that the compiler cannot remove.
+void Wipe(void* p, std::size_t n);
+// The usable size of a block from malloc (at least the requested size).
+std::size_t UsableSize(void* block);
+
+// Page memory, for the JPEG decoder's pool and bitmap: zero-filled, page
+// aligned, released with the size it was allocated with. Null on failure.
+void* PagesAlloc(std::size_t bytes);
+void PagesFree(void* p, std::size_t bytes);
+std::size_t PageSize();
+
+// ---- Fault guard -------------------------------------------------------------
+// Runs fn(arg) and returns 0 with *result = its result, or, when a processor
+// fault (invalid access, bus error, arithmetic or illegal instruction) happens
+// on this thread inside fn, abandons fn and returns the fault's code
+// (kFault*). Host signal handlers stay as they were for faults outside a guard.
+constexpr uint32_t kFaultAccess = 0xC0000005u;
+constexpr uint32_t kFaultIllegal = 0xC000001Du;
+constexpr uint32_t kFaultArithmetic = 0xC0000094u;
+constexpr uint32_t kFaultBus = 0xC0000006u;
+uint32_t RunGuarded(int (*fn)(void* arg), void* arg, int* result);
+
+// ---- Clocks --------------------------------------------------------------
+struct WallTime {
+  uint32_t seconds;       // since 1970-01-01 UTC
+  uint16_t milliseconds;  // 0 to 999
+};
+WallTime WallClock();
+struct LocalCalendar {
+  int year, month, day, hour, minute, second;  // year 4 digits, month 1-12
+};
+// Converts seconds since 1970 to local calendar time; false when it cannot.
+bool ToLocalCalendar(int64_t seconds, LocalCalendar* out);
+uint32_t TickMilliseconds();  // monotonic, since start-up, wraps at 2^32
+uint64_t PerfCounter();       // high-resolution counter
+uint64_t PerfFrequency();     // its ticks per second
+void SleepMilliseconds(uint32_t ms);
+
+// ---- Floating point ------------------------------------------------------
+// The portable control word (see include/llc/clock.h) mapped onto the FPU.
+// FpControl replaces the bits of `mask` with those of `value` (mask 0: read
+// only) and returns the control word now in force, like the original's
+// _controlfp. FpClearStatus returns the exception flags and clears them.
+uint32_t FpControl(uint32_t value, uint32_t mask);
+uint32_t FpClearStatus();
+
+// ---- Threads, ids, thread-local slot -------------------------------------
+uint32_t CurrentThreadId();   // the kernel's thread id; never 0
+uint32_t CurrentProcessId();  // never 0
+struct TlsSlot {
+  uint32_t key;
+};
+int TlsAlloc(TlsSlot* slot);
+void TlsFree(TlsSlot slot);
+void* TlsGet(TlsSlot slot);
+int TlsSet(TlsSlot slot, void* value);
+
+// Threads: opaque, pointer-sized handles. A thread function returns a 32-bit
+// exit code.
+using ThreadFunc = uint32_t (*)(void* arg);
+struct Thread;
+// Starts fn(arg); suspended threads wait for ThreadResume. stackBytes 0 =
+// default. Null (with *error set) on failure.
+Thread* ThreadCreate(ThreadFunc fn, void* arg, uint32_t stackBytes, bool suspended, int* error);
+// Returns the previous suspend count (0 for a running thread), or
+// 0xFFFFFFFF on failure.
+uint32_t ThreadResume(Thread* t);
+
+// Events: manual or auto reset; named events are shared by name within the
+// process.
+struct Event;
+Event* EventCreate(bool manualReset, bool initialState, const char* name, int* error);
+int EventSet(Event* e);
+int EventReset(Event* e);
+
+// Waits shared by events and threads: 0 signalled, 258 timed out, anything
+// else failed with *error set. timeout 0xFFFFFFFF waits forever.
+constexpr uint32_t kWaitSignalled = 0;
+constexpr uint32_t kWaitTimeout = 258;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+uint32_t WaitEvent(Event* e, uint32_t timeoutMs, int* error);
+uint32_t WaitThread(Thread* t, uint32_t timeoutMs, int* error);
+// Ends a thread as far as the platform allows; see posix/thread.cc.
+int ThreadTerminate(Thread* t, uint32_t exitCode);
+// Closes an event or thread handle (both are handles to the caller).
+int HandleClose(void* handle);
+
+// ---- Files ---------------------------------------------------------------
+using FileHandle = intptr_t;
+constexpr FileHandle kInvalidFile = -1;
+constexpr char kPathSeparator = '/';
+// Opens for reading and writing, shared, creating an empty file when it does
+// not exist. kInvalidFile with *error set on failure.
+FileHandle FileOpen(const char* path, int* error);
+// Opens an existing file for reading only.
+FileHandle FileOpenRead(const char* path, int* error);
+void FileClose(FileHandle f);
+// Positioned I/O: *done receives the bytes moved (may be short at the end).
+int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_t* done);
+int FileWrite(FileHandle f, const void* buf, std::size_t n, uint64_t offset, std::size_t* done);
+int FileSize(FileHandle f, uint64_t* size);
+int FileSetLength(FileHandle f, uint64_t length);
+// An exclusive lock on a byte range, waiting as long as it takes. It excludes
+// other processes and other handles of the same file in this process.
+int FileLockRange(FileHandle f, uint64_t offset, uint64_t length);
+int FileUnlockRange(FileHandle f, uint64_t offset, uint64_t length);
+// The byte that trace files and LLC_FileLockStart lock.
+constexpr uint64_t kLockByteOffset = 0xF0000000u;
+int FileCopy(const char* from, const char* to);    // replaces `to`
+int FileRename(const char* from, const char* to);  // replaces `to`
+int FileDelete(const char* path);
+bool FileExists(const char* path);
+
+// ---- Environment ---------------------------------------------------------
+// The value of an environment variable, or null when it is not set.
+const char* GetEnv(const char* name);
+
+}  // namespace llc::port
+
+#endif  // LLC_PORT_PORT_H_

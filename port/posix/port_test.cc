@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "port/port.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+  const char* dir = getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/llc_port_" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST(PortIds, ThreadIdsAreKernelIdsAndNonZero) {
+  uint32_t main = llc::port::CurrentThreadId();
+  EXPECT_NE(main, 0u);
+  EXPECT_EQ(main, static_cast<uint32_t>(getpid()));  // the main thread's id is the pid
+  uint32_t other = 0;
+  std::thread([&] { other = llc::port::CurrentThreadId(); }).join();
+  EXPECT_NE(other, 0u);
+  EXPECT_NE(other, main);
+  EXPECT_EQ(llc::port::CurrentProcessId(), static_cast<uint32_t>(getpid()));
+}
+
+TEST(PortIds, ForkedChildSeesItsOwnIds) {
+  (void)llc::port::CurrentThreadId();
+  (void)llc::port::CurrentProcessId();
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = llc::port::CurrentProcessId() == static_cast<uint32_t>(getpid()) &&
+              llc::port::CurrentThreadId() == static_cast<uint32_t>(getpid());
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(PortTls, SlotIsPerThread) {
+  llc::port::TlsSlot slot{};
+  ASSERT_EQ(llc::port::TlsAlloc(&slot), 0);
+  int a = 1, b = 2;
+  llc::port::TlsSet(slot, &a);
+  std::thread([&] {
+    EXPECT_EQ(llc::port::TlsGet(slot), nullptr);
+    llc::port::TlsSet(slot, &b);
+    EXPECT_EQ(llc::port::TlsGet(slot), &b);
+  }).join();
+  EXPECT_EQ(llc::port::TlsGet(slot), &a);
+  llc::port::TlsFree(slot);
+}
+
+TEST(PortFile, PositionedIoAndLength) {
+  std::string path = TempPath("io");
+  llc::port::FileDelete(path.c_str());
+  int err = -1;
+  auto f = llc::port::FileOpen(path.c_str(), &err);
+  ASSERT_NE(f, llc::port::kInvalidFile);
+  EXPECT_EQ(err, 0);
+  std::size_t done = 0;
+  EXPECT_EQ(llc::port::FileWrite(f, "abcdef", 6, 10, &done), 0);
+  EXPECT_EQ(done, 6u);
+  uint64_t size = 0;
+  EXPECT_EQ(llc::port::FileSize(f, &size), 0);
+  EXPECT_EQ(size, 16u);
+  char buf[8] = {};
+  EXPECT_EQ(llc::port::FileRead(f, buf, 8, 12, &done), 0);
+  EXPECT_EQ(done, 4u);  // short at the end of the file
+  EXPECT_EQ(std::string(buf, 4), "cdef");
+  EXPECT_EQ(llc::port::FileSetLength(f, 0), 0);
+  EXPECT_EQ(llc::port::FileSize(f, &size), 0);
+  EXPECT_EQ(size, 0u);
+  llc::port::FileClose(f);
+  EXPECT_TRUE(llc::port::FileExists(path.c_str()));
+  std::string copy = path + ".copy", moved = path + ".moved";
+  EXPECT_EQ(llc::port::FileCopy(path.c_str(), copy.c_str()), 0);
+  EXPECT_EQ(llc::port::FileRename(copy.c_str(), moved.c_str()), 0);
+  EXPECT_FALSE(llc::port::FileExists(copy.c_str()));
+  EXPECT_TRUE(llc::port::FileExists(moved.c_str()));
+  EXPECT_EQ(llc::port::FileDelete(moved.c_str()), 0);
+  EXPECT_EQ(llc::port::FileDelete(path.c_str()), 0);
+  EXPECT_EQ(llc::port::FileOpen("/nonexistent-dir/x", &err), llc::port::kInvalidFile);
+  EXPECT_EQ(err, ENOENT);
+}
+
+TEST(PortFile, ByteLockExcludesAnotherHandleOfThisProcess) {
+  std::string path = TempPath("lock");
+  auto a = llc::port::FileOpen(path.c_str(), nullptr);
+  auto b = llc::port::FileOpen(path.c_str(), nullptr);
+  ASSERT_EQ(llc::port::FileLockRange(a, llc::port::kLockByteOffset, 1), 0);
+  std::atomic<bool> got{false};
+  std::thread t([&] {
+    llc::port::FileLockRange(b, llc::port::kLockByteOffset, 1);
+    got = true;
+    llc::port::FileUnlockRange(b, llc::port::kLockByteOffset, 1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got.load());
+  llc::port::FileUnlockRange(a, llc::port::kLockByteOffset, 1);
+  t.join();
+  EXPECT_TRUE(got.load());
+  uint64_t size = 1;
+  llc::port::FileSize(a, &size);
+  EXPECT_EQ(size, 0u) << "locking does not extend the file";
+  llc::port::FileClose(a);
+  llc::port::FileClose(b);
+  llc::port::FileDelete(path.c_str());
+}
+
+TEST(PortFile, ByteLockExcludesAnotherProcess) {
+  std::string path = TempPath("xlock");
+  auto a = llc::port::FileOpen(path.c_str(), nullptr);
+  ASSERT_EQ(llc::port::FileLockRange(a, llc::port::kLockByteOffset, 1), 0);
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    auto f = llc::port::FileOpen(path.c_str(), nullptr);
+    llc::port::FileLockRange(f, llc::port::kLockByteOffset, 1);
+    char c = 'x';
+    (void)!write(pipefd[1], &c, 1);
+    _exit(0);
+  }
+  close(pipefd[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the child waits for the lock";
+  llc::port::FileUnlockRange(a, llc::port::kLockByteOffset, 1);
+  char c = 0;
+  EXPECT_EQ(read(pipefd[0], &c, 1), 1);
+  waitpid(child, &status, 0);
+  close(pipefd[0]);
+  llc::port::FileClose(a);
+  llc::port::FileDelete(path.c_str());
+}
+
+}  // namespace
