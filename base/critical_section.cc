@@ -1,9 +1,8 @@
 // Critical-section exports. A failing lock primitive never reaches the caller
-// as a fault: its error number goes to the exception-code word and the result
-// code says which operation failed (out of memory is told apart where the
-// original told it apart).
-#include <cerrno>
-
+// as a fault: its error number (POSIX) or the structured exception it raised
+// (Windows, where the port runs the call under the fault guard) goes to the
+// exception-code word, and the result code says which operation failed (out
+// of memory is told apart where the original told it apart).
 #include "llc/memory.h"
 #include "port/port.h"
 
@@ -22,7 +21,7 @@ uint32_t Run(Op op, LLC_CRITICAL_SECTION* cs, uint32_t* exceptionCode) {
   }
   *exceptionCode = static_cast<uint32_t>(rc);
   if (rc == 0) return LLC_OK;
-  bool outOfMemory = rc == ENOMEM;
+  bool outOfMemory = rc == llc::port::kMutexOutOfMemory;
   switch (op) {
     case Op::kInit: return outOfMemory ? LLC_E_MEMORY : LLC_E_CREATE_OBJECT;
     case Op::kEnter: return outOfMemory ? LLC_E_MEMORY : LLC_E_SYSTEM_CALL;

@@ -1,14 +1,18 @@
 // The platform layer: everything the library needs of the operating system,
 // behind one small interface. Only files under port/ include OS headers.
-// posix/ implements it for Linux; a win32/ implementation can follow.
+// posix/ implements it for Linux, win32/ for 32-bit Windows.
 //
 // Conventions: functions that can fail return 0 on success or the system's
-// error number (errno on POSIX, GetLastError on Windows); nothing throws.
+// error number (errno on POSIX, GetLastError or a structured-exception code
+// on Windows); nothing throws.
 #ifndef LLC_PORT_PORT_H_
 #define LLC_PORT_PORT_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+#include "llc/types.h"
 
 namespace llc::port {
 
@@ -19,6 +23,14 @@ int MutexInit(void* storage);
 int MutexLock(void* storage);
 int MutexUnlock(void* storage);
 int MutexDestroy(void* storage);
+// The error that the mutex calls return when the system ran out of memory:
+// ENOMEM on POSIX; on Windows the calls run under the fault guard and return
+// the exception code, whose out-of-memory value is 0xC0000017.
+#if defined(_WIN32)
+constexpr int kMutexOutOfMemory = static_cast<int>(0xC0000017u);
+#else
+constexpr int kMutexOutOfMemory = ENOMEM;
+#endif
 
 // ---- Memory ----------------------------------------------------------------
 // A wipe that the compiler cannot remove.
@@ -79,8 +91,9 @@ void* TlsGet(TlsSlot slot);
 int TlsSet(TlsSlot slot, void* value);
 
 // Threads: opaque, pointer-sized handles. A thread function returns a 32-bit
-// exit code.
-using ThreadFunc = uint32_t (*)(void* arg);
+// exit code; on Windows it has the runtime's thread-start convention
+// (LLC_THREADCALL, __stdcall), so that it goes to the system unwrapped.
+using ThreadFunc = uint32_t(LLC_THREADCALL*)(void* arg);
 struct Thread;
 // Starts fn(arg); suspended threads wait for ThreadResume. stackBytes 0 =
 // default. Null (with *error set) on failure.
@@ -112,7 +125,11 @@ int HandleClose(void* handle);
 // ---- Files ---------------------------------------------------------------
 using FileHandle = intptr_t;
 constexpr FileHandle kInvalidFile = -1;
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 // Opens for reading and writing, shared, creating an empty file when it does
 // not exist. kInvalidFile with *error set on failure.
 FileHandle FileOpen(const char* path, int* error);

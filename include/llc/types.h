@@ -7,17 +7,40 @@
 #include <stdint.h>
 
 /* LLC_API marks an exported function. The library is built with hidden
- * visibility, so only functions carrying this marker are visible. */
+ * visibility, so only functions carrying this marker are visible.
+ *
+ * Calling conventions on 32-bit Windows (see docs/abi.md): every export is
+ * __cdecl, the C default (variadic exports need it, and the names in the DLL
+ * stay undecorated). LLC_API says so explicitly for GCC and Clang, so that a
+ * client built with another default convention still calls correctly;
+ * LLC_CDECL is the same convention for the callbacks that clients pass.
+ * LLC_THREADCALL is the convention of thread functions: __stdcall, what the
+ * runtime's _beginthreadex expects, so that they are started unwrapped.
+ * Clients that link the static library on Windows define LLC_STATIC (the
+ * CMake target does it for them). Elsewhere the three are empty. */
 #if defined(_WIN32)
-#  if defined(LLC_BUILDING_LIBRARY)
-#    define LLC_API __declspec(dllexport)
+#  define LLC_CDECL __cdecl
+#  define LLC_THREADCALL __stdcall
+#  if defined(__GNUC__) && defined(__i386__)
+#    define LLC_CALL_ATTR __attribute__((__cdecl__))
 #  else
-#    define LLC_API __declspec(dllimport)
+#    define LLC_CALL_ATTR
+#  endif
+#  if defined(LLC_BUILDING_LIBRARY)
+#    define LLC_API __declspec(dllexport) LLC_CALL_ATTR
+#  elif defined(LLC_STATIC)
+#    define LLC_API LLC_CALL_ATTR
+#  else
+#    define LLC_API __declspec(dllimport) LLC_CALL_ATTR
 #  endif
 #elif defined(__GNUC__)
 #  define LLC_API __attribute__((visibility("default")))
 #else
 #  define LLC_API
+#endif
+#if !defined(_WIN32)
+#  define LLC_CDECL
+#  define LLC_THREADCALL
 #endif
 
 #ifdef __cplusplus
