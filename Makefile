@@ -1,7 +1,7 @@
 # The Makefile only calls the CMake presets; see README.md.
 TEST_PRESETS ?= default asan tsan i386
 
-.PHONY: all deps build test demo bench fuzz clean $(addprefix test-,$(TEST_PRESETS))
+.PHONY: all deps build test test-win32 demo bench fuzz clean $(addprefix test-,$(TEST_PRESETS))
 
 all: build
 
@@ -23,6 +23,10 @@ $(addprefix test-,$(TEST_PRESETS)): test-%: deps
 	cmake --preset $* >/dev/null
 	cmake --build --preset $*
 	ctest --preset $*
+
+# The 32-bit Windows DLL and its tests under Wine; not part of `make test`.
+test-win32:
+	@scripts/test-win32.sh
 
 demo: deps
 	@cmake --preset default >/dev/null

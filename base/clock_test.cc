@@ -1,13 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "llc/clock.h"
 
 namespace {
+
+// Sets (or, with null, removes) TZ for the runtime's localtime.
+void SetTz(const char* value) {
+#if defined(_WIN32)
+  _putenv_s("TZ", value ? value : "");  // an empty value removes the variable
+  _tzset();
+#else
+  if (value) setenv("TZ", value, 1);
+  else unsetenv("TZ");
+  tzset();
+#endif
+}
+
+void UtcParts(time_t t, struct tm* parts) {
+#if defined(_WIN32)
+  gmtime_s(parts, &t);
+#else
+  gmtime_r(&t, parts);
+#endif
+}
 
 TEST(Clock, DiffSecondWraps) {
   EXPECT_EQ(LLC_DiffSecond(0xFFFFFFFFu, 1), 2u);
@@ -46,14 +65,9 @@ class LocalTimeTest : public ::testing::Test {
     if (hadTz_) oldTz_ = tz;
   }
   void TearDown() override {
-    if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    SetTz(hadTz_ ? oldTz_.c_str() : nullptr);
   }
-  static void UseZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
+  static void UseZone(const char* tz) { SetTz(tz); }
   bool hadTz_ = false;
   std::string oldTz_;
 };
@@ -85,7 +99,7 @@ TEST_F(LocalTimeTest, NullTimeGivesNowAndNullOutIsIgnored) {
   LLC_LocalTime(nullptr, &cal);
   time_t now = time(nullptr);
   struct tm parts;
-  gmtime_r(&now, &parts);
+  UtcParts(now, &parts);
   EXPECT_EQ(cal.year, static_cast<uint32_t>(parts.tm_year + 1900));
   EXPECT_GE(cal.month, 1u);
   EXPECT_LE(cal.month, 12u);

@@ -48,6 +48,22 @@ TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
   EXPECT_EQ(word, 0u);
 }
 
+#if defined(_WIN32)
+// On Windows the primitives fail by raising a structured exception, for
+// instance an access violation on storage that is not there.
+TEST(CriticalSection, FaultInThePrimitiveGivesCodeAndExceptionCode) {
+  auto* nowhere = reinterpret_cast<LLC_CRITICAL_SECTION*>(16);
+  uint32_t word = 0;
+  EXPECT_EQ(LLC_InitializeCriticalSection(nowhere, &word), LLC_E_CREATE_OBJECT);
+  EXPECT_EQ(word, 0xC0000005u);
+  word = 0;
+  EXPECT_EQ(LLC_EnterCriticalSection(nowhere, &word), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(word, 0xC0000005u);
+  word = 0;
+  EXPECT_EQ(LLC_DeleteCriticalSection(nowhere, &word), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(word, 0xC0000005u);
+}
+#else
 TEST(CriticalSection, FailingPrimitiveGivesCodeAndSystemError) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer reports the deliberate unlock of a mutex this thread does not hold";
@@ -60,5 +76,6 @@ TEST(CriticalSection, FailingPrimitiveGivesCodeAndSystemError) {
   EXPECT_EQ(word, static_cast<uint32_t>(EPERM));
   EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
 }
+#endif
 
 }  // namespace

@@ -19,4 +19,9 @@ CHECK(offsetof(LLCCalendarTime, milliseconds) == 24);
 CHECK(sizeof(LLC_CRITICAL_SECTION) == 24);
 #endif
 
-int main(void) { return 0; }
+/* One call through the shared library, so that the program really loads it. */
+int main(void) {
+  void* block = LLCMAlloc(8);
+  LLCSafeFree(block);
+  return block == NULL;
+}
