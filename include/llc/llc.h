@@ -6,5 +6,7 @@
 #include "llc/memory.h"
 #include "llc/clock.h"
 #include "llc/system.h"
+#include "llc/trace.h"
+#include "llc/thrdstat.h"
 
 #endif /* LLC_LLC_H */
