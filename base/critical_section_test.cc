@@ -49,6 +49,9 @@ TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
 }
 
 TEST(CriticalSection, FailingPrimitiveGivesCodeAndSystemError) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer reports the deliberate unlock of a mutex this thread does not hold";
+#endif
   LLC_CRITICAL_SECTION cs;
   uint32_t word;
   ASSERT_EQ(LLC_InitializeCriticalSection(&cs, &word), 0u);
