@@ -224,7 +224,11 @@ int Follow(const Options& o) {
       const uint32_t end = reader.endOffset() == 0 ? trace::kFileHeaderBytes : reader.endOffset();
       if (!primed) {
         primed = true;
-        if (!o.all) pos = end;
+        if (!o.all) {
+          Record skip;
+          while (reader.Next(&skip)) pos = skip.offset + skip.length;
+          reader = TraceReader(bytes);
+        }
       } else if (end < pos || (!firstHeader.empty() && head != firstHeader)) {
         // The file was rotated: the rest of the old log is in generation 01.
         std::vector<uint8_t> old;
@@ -239,11 +243,17 @@ int Follow(const Options& o) {
         pos = trace::kFileHeaderBytes;
       }
       firstHeader = head;
+      // Advance only past records actually read, so that a file caught in
+      // the middle of a write is read again at the next poll.
       Record r;
+      uint64_t next = pos;
       while (reader.Next(&r)) {
-        if (r.offset >= pos) Emit(o, r, file);
+        if (r.offset >= pos) {
+          Emit(o, r, file);
+          next = r.offset + r.length;
+        }
       }
-      if (end > pos) pos = end;
+      pos = next;
       std::fflush(stdout);
       if (trace::IsNotTraceFile(reader.problem())) {
         Complain(file, reader.problem(), 0);
