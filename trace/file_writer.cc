@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "trace/format.h"
+#include "trace/path.h"
 #include "trace/record_scan.h"
 
 namespace llc::trace {
 namespace {
 
-constexpr size_t kNameBytes = 260;
+constexpr size_t kNameBytes = kMaxGenerationName + 1;
 
 // Where the copy of the trace file is made before it is renamed over
 // generation 01, so that a copy cut short never looks like a generation.
@@ -21,18 +22,6 @@ bool TemporaryName(const char* path, char* out, size_t capacity) {
 }
 
 }  // namespace
-
-bool GenerationName(const char* path, uint8_t extPos, unsigned k, char* out, size_t capacity) {
-  const size_t len = std::strlen(path);
-  const size_t at = std::min<size_t>(extPos, len);
-  char num[8];
-  const int digits = std::snprintf(num, sizeof num, "%02u", k);
-  if (digits <= 0 || len + static_cast<size_t>(digits) + 1 > capacity) return false;
-  std::memcpy(out, path, at);
-  std::memcpy(out + at, num, static_cast<size_t>(digits));
-  std::memcpy(out + at + digits, path + at, len - at + 1);
-  return true;
-}
 
 FileAccess::FileAccess(const FileTarget& target) : target_(target) {
   // Lock order: fileLock, then the byte lock of the file.
@@ -80,15 +69,15 @@ void FileAccess::Rotate() const {
   const char* path = target_.path;
   const uint8_t ext = target_.extPos;
   if (g == 1) {
-    if (GenerationName(path, ext, 1, to, sizeof to) && port::FileExists(to)) port::FileDelete(to);
+    if (GenerationFileName(path, ext, 1, to, sizeof to) && port::FileExists(to)) port::FileDelete(to);
   } else {
     // The oldest goes, every other one moves up by one, from g-1 down to 01.
     for (unsigned i = 1; i <= g - 1; ++i) {
-      if (i == 1 && GenerationName(path, ext, g, to, sizeof to) && port::FileExists(to)) {
+      if (i == 1 && GenerationFileName(path, ext, g, to, sizeof to) && port::FileExists(to)) {
         port::FileDelete(to);
       }
-      if (GenerationName(path, ext, g - i, from, sizeof from) &&
-          GenerationName(path, ext, g - i + 1, to, sizeof to) && port::FileExists(from)) {
+      if (GenerationFileName(path, ext, g - i, from, sizeof from) &&
+          GenerationFileName(path, ext, g - i + 1, to, sizeof to) && port::FileExists(from)) {
         port::FileRename(from, to);
       }
     }
@@ -97,7 +86,7 @@ void FileAccess::Rotate() const {
   // generation 01, so that a writer killed during the copy leaves no partial
   // generation file behind.
   char temp[kNameBytes + 16];
-  if (GenerationName(path, ext, 1, to, sizeof to) && TemporaryName(path, temp, sizeof temp) &&
+  if (GenerationFileName(path, ext, 1, to, sizeof to) && TemporaryName(path, temp, sizeof temp) &&
       port::FileCopy(path, temp) == 0) {
     port::FileRename(temp, to);
   }

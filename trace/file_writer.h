@@ -25,10 +25,6 @@ struct FileTarget {
   LLC_CRITICAL_SECTION* fileLock;
 };
 
-// The name of generation file k of a path: the number ("%02u") inserted at
-// extPos. False when it does not fit `capacity` bytes with its terminator.
-bool GenerationName(const char* path, uint8_t extPos, unsigned k, char* out, size_t capacity);
-
 // An open, locked trace file for the length of one access (RAII). Lock order:
 // fileLock, then the byte lock.
 class FileAccess {

@@ -140,10 +140,10 @@ LLC_API void LLCTrace_Output(ThrdStatHandle handle, uint32_t write, uint32_t sel
   // Lock order: the context's lock, then fileLock and the byte lock (in the
   // ring write).
   LLC_CRITICAL_SECTION* lock = ContextLock(ctx);
-  port::MutexLock(lock);
+  llc::port::MutexLock(lock);
   TraceBuffer& chosen = selector == 0 ? trace : history;
   if ((write & 1u) != 0) RingWrite(chosen, ContextFileTarget(ctx));
   RingEmpty(trace);
   RingEmpty(history);
-  port::MutexUnlock(lock);
+  llc::port::MutexUnlock(lock);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "trace/file_writer.h"
+#include "trace/path.h"
 #include "trace/reader.h"
 #include "trace/ring.h"
 #include "trace/test_records.h"
@@ -153,7 +154,7 @@ TEST_F(TraceWriter, ExactFitThenRotation) {
   EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
   EXPECT_FALSE(port::FileExists((path_ + ".rotating").c_str()));
   // With one generation each rotation replaces 01.
-  Direct(t, Record(3, 1012 - 40 - 50));
+  Direct(t, Record(3, 1012 - 40));
   EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{2}));
   EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{3}));
 }
@@ -259,13 +260,13 @@ TEST_F(TraceWriter, TinyMaximumDoesNotLoop) {
 
 TEST_F(TraceWriter, GenerationNames) {
   char out[300];
-  ASSERT_TRUE(GenerationName("/log/trace.bin", 10, 1, out, sizeof out));
+  ASSERT_TRUE(GenerationFileName("/log/trace.bin", 10, 1, out, sizeof out));
   EXPECT_STREQ(out, "/log/trace01.bin");
-  ASSERT_TRUE(GenerationName("/log/trace", 10, 12, out, sizeof out));
+  ASSERT_TRUE(GenerationFileName("/log/trace", 10, 12, out, sizeof out));
   EXPECT_STREQ(out, "/log/trace12");
-  ASSERT_TRUE(GenerationName("/log/trace.bin", 10, 100, out, sizeof out));
+  ASSERT_TRUE(GenerationFileName("/log/trace.bin", 10, 100, out, sizeof out));
   EXPECT_STREQ(out, "/log/trace100.bin");
-  EXPECT_FALSE(GenerationName("/log/trace.bin", 10, 1, out, 16));
+  EXPECT_FALSE(GenerationFileName("/log/trace.bin", 10, 1, out, 16));
 }
 
 }  // namespace

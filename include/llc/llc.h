@@ -5,5 +5,7 @@
 #include "llc/types.h"
 #include "llc/memory.h"
 #include "llc/clock.h"
+#include "llc/trace.h"
+#include "llc/thrdstat.h"
 
 #endif /* LLC_LLC_H */
