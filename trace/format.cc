@@ -1,6 +1,24 @@
 // Record classes and the data scrambling of the trace file format.
 #include "trace/format.h"
 
+#include <cstddef>
+
+#include "llc/tracefile.h"
+
+namespace {
+// The byte offsets used here are those of the public header structs.
+static_assert(sizeof(TraceFileHeader) == llc::trace::kFileHeaderBytes);
+static_assert(sizeof(TraceRecordHeader) == llc::trace::kRecordHeaderBytes);
+static_assert(offsetof(TraceRecordHeader, kind) == llc::trace::rec::kKind);
+static_assert(offsetof(TraceRecordHeader, length) == llc::trace::rec::kLength);
+static_assert(offsetof(TraceRecordHeader, timeFlags) == llc::trace::rec::kTimeFlags);
+static_assert(offsetof(TraceRecordHeader, sequence) == llc::trace::rec::kSequence);
+static_assert(offsetof(TraceRecordHeader, time) == llc::trace::rec::kSeconds);
+static_assert(offsetof(TraceRecordHeader, statusId) == llc::trace::rec::kStatusId);
+static_assert(offsetof(TraceRecordHeader, microseconds) == llc::trace::rec::kMicros);
+static_assert(offsetof(TraceRecordHeader, ownerThreadId) == llc::trace::rec::kOwnerThreadId);
+}  // namespace
+
 namespace llc::trace {
 
 uint32_t ClassOfCategory(uint8_t category) {
