@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "status/records.h"
+
 namespace llc {
 
 constinit ThrdStatCtrl g_ctrl{};
@@ -47,6 +49,23 @@ uint8_t IniInfoSet() {
 }
 void SetIniInfoSet(uint8_t value) {
   std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).store(value, std::memory_order_relaxed);
+}
+
+int TableIndex(const ThrdStatus* record) {
+  if (g_ctrl.table == nullptr || record == nullptr) return -1;
+  auto base = reinterpret_cast<uintptr_t>(g_ctrl.table);
+  auto at = reinterpret_cast<uintptr_t>(record);
+  if (at < base) return -1;
+  uintptr_t offset = at - base;
+  if (offset % sizeof(ThrdStatus) != 0 || offset / sizeof(ThrdStatus) > g_ctrl.tableSize) return -1;
+  return static_cast<int>(offset / sizeof(ThrdStatus));
+}
+
+int OverflowIndex(const ThrdStatus* record) {
+  if (record == nullptr || g_ctrl.overflow == nullptr) return -1;
+  for (int i = 0; i < g_ctrl.overflowSlots; ++i)
+    if (g_ctrl.overflow[i] == record) return i;
+  return -1;
 }
 
 }  // namespace llc
