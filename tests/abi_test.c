@@ -85,4 +85,23 @@ CHECK(offsetof(TraceBuffer, writePos) == 24);
 CHECK(offsetof(TraceBuffer, olderEnd) == 32);
 #endif
 
+/* The two headers of a trace file: the same on every target. */
+CHECK(sizeof(TraceFileHeader) == 12);
+CHECK(offsetof(TraceFileHeader, reserved) == 4);
+CHECK(offsetof(TraceFileHeader, endOffset) == 8);
+CHECK(sizeof(TraceRecordHeader) == 40);
+CHECK(offsetof(TraceRecordHeader, version) == 4);
+CHECK(offsetof(TraceRecordHeader, kind) == 6);
+CHECK(offsetof(TraceRecordHeader, category) == 7);
+CHECK(offsetof(TraceRecordHeader, recordId) == 8);
+CHECK(offsetof(TraceRecordHeader, length) == 10);
+CHECK(offsetof(TraceRecordHeader, timeFlags) == 12);
+CHECK(offsetof(TraceRecordHeader, sequence) == 14);
+CHECK(offsetof(TraceRecordHeader, processId) == 16);
+CHECK(offsetof(TraceRecordHeader, threadId) == 20);
+CHECK(offsetof(TraceRecordHeader, time) == 24);
+CHECK(offsetof(TraceRecordHeader, statusId) == 32);
+CHECK(offsetof(TraceRecordHeader, microseconds) == 34);
+CHECK(offsetof(TraceRecordHeader, ownerThreadId) == 36);
+
 int main(void) { return 0; }

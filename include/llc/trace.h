@@ -7,6 +7,7 @@
 #define LLC_TRACE_H
 
 #include "llc/memory.h"
+#include "llc/tracefile.h"
 #include "llc/types.h"
 
 /* Receives every record of a context (or of the settings, for records
@@ -110,8 +111,43 @@ LLC_API void LLCTrace_ResetErrorString(ThrdStatHandle handle);
 LLC_API void LLCTrace_SetAttachHandle(ThrdStatHandle handle, uint16_t value);
 
 /* ---- Trace calls -----------------------------------------------------------
- * The record builder's entry points (LLCTrace_Point ... LLCTrace_Extend) are
- * declared here, beside LLCTrace_Output. */
+ * Each call records nothing unless the handle's context is active and the
+ * level is not above the context's threshold; then it builds one record and
+ * routes it (output function, the two buffers, or the file). "u16" values
+ * travel in 32-bit arguments of which only the low 16 bits count. The point
+ * calls return A x 65,536 + B whether or not a record was made. */
+
+/* Kind 1, category 0: values A and B. */
+LLC_API uint32_t LLCTrace_Point(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a, uint32_t b);
+/* Kind 1: A, B and the formatted text (category 1) when it has 1 to 507
+ * characters; A and B alone (category 0) otherwise. */
+LLC_API uint32_t LLCTrace_PointMessage(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a,
+                                       uint32_t b, const char* format, ...);
+/* Kind 1: A, B and the text's first 507 characters (category 1), or A and B
+ * alone for a null or empty text. */
+LLC_API uint32_t LLCTrace_PointText(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a,
+                                    uint32_t b, const char* text);
+/* Kind 1: A, B and the first min(length, 508) bytes (category 2), or A and B
+ * alone for null data or length 0. */
+LLC_API uint32_t LLCTrace_PointData(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a,
+                                    uint32_t b, const void* data, uint32_t length);
+/* Kind 3: the formatted text when it has 1 to 511 characters; nothing
+ * otherwise. */
+LLC_API void LLCTrace_Message(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t category,
+                              const char* format, ...);
+/* Kind 3: the text's first 511 characters; nothing for a null or empty text. */
+LLC_API void LLCTrace_Text(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t category,
+                           const char* text);
+/* Kind 4: the first min(length, 65,495) bytes; nothing for null data or
+ * length 0. */
+LLC_API void LLCTrace_Data(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t category,
+                           const void* data, uint32_t length);
+/* Any kind. Kind 1 gets the point layout (A, B, then up to 508 bytes, and
+ * category 2 when there are bytes); other kinds carry the data as given. A
+ * non-zero mark adds class 0x10000000. */
+LLC_API uint32_t LLCTrace_Extend(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category,
+                                 uint32_t mark, uint32_t level, uint32_t a, uint32_t b, const void* data,
+                                 uint32_t length);
 
 /* Writes a buffer to the trace file (write bit 0; selector 0 = traceBuffer,
  * otherwise historyBuffer) and empties both buffers. */
