@@ -7,6 +7,7 @@
 #include "base/lock.h"
 #include "llc/thrdstat.h"
 #include "status/control.h"
+#include "status/record_select.h"
 #include "trace/path.h"
 
 namespace {
@@ -84,9 +85,12 @@ LLC_API int32_t LLCTrace_SetTraceInfo(ThrdStatHandle handle, TraceOutputFunc out
                                       const char* directory, const char* fileName, uint32_t,
                                       uint32_t, uint32_t traceMask, uint32_t, uint32_t traceFlags) {
   if (handle == nullptr) {
-    LLCErrorDetail detail;
-    uint32_t rc = LLCThrdStat_GetThrdStatus(0, 0, LLC_THRDSTAT_FIND_ONLY, nullptr, &handle, &detail);
-    if (handle == nullptr) return static_cast<int32_t>(rc);
+    // The calling thread's record, looked up without binding it to the
+    // thread's slot (the slot stays as it was).
+    ThrdStatus* record = nullptr;
+    uint32_t rc = llc::ThrdStatFindUnbound(0, 0, &record);
+    if (record == nullptr) return static_cast<int32_t>(rc);
+    handle = llc::HandleOfRecord(record);
   }
   // An inactive context's lock may not exist; it is left alone.
   if (!llc::ContextActive(handle)) return static_cast<int32_t>(LLC_E_INVALID);

@@ -8,5 +8,6 @@
 #include "llc/system.h"
 #include "llc/trace.h"
 #include "llc/thrdstat.h"
+#include "llc/error.h"
 
 #endif /* LLC_LLC_H */
