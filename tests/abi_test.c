@@ -21,12 +21,15 @@ CHECK(sizeof(LLC_CRITICAL_SECTION) == 24);
 
 /* The error record and the thread status record. */
 CHECK(sizeof(LLCErrorInfo) == 68);
+CHECK(offsetof(LLCErrorInfo, recordId) == 4);
+CHECK(offsetof(LLCErrorInfo, arg1) == 8);
 CHECK(offsetof(LLCErrorInfo, arg2) == 12);
 CHECK(offsetof(LLCErrorInfo, arg3) == 14);
 CHECK(offsetof(LLCErrorInfo, detail) == 16);
 CHECK(offsetof(LLCErrorInfo, ext) == 32);
 CHECK(offsetof(LLCErrorInfo, threadId) == 56);
 CHECK(offsetof(LLCErrorInfo, cancel) == 60);
+CHECK(offsetof(LLCErrorInfo, reserved) == 61);
 CHECK(offsetof(LLCErrorInfo, statusId) == 64);
 CHECK(sizeof(ThrdStatus) == 696);
 CHECK(offsetof(ThrdStatus, statusId) == 0);
