@@ -110,10 +110,8 @@ LLC_API void LLCTrace_ResetErrorString(ThrdStatHandle handle);
 LLC_API void LLCTrace_SetAttachHandle(ThrdStatHandle handle, uint16_t value);
 
 /* ---- Trace calls -----------------------------------------------------------
- * The place of the record builder's entry points: LLCTrace_Point,
- * LLCTrace_PointMessage, LLCTrace_PointText, LLCTrace_PointData,
- * LLCTrace_Message, LLCTrace_Text, LLCTrace_Data and LLCTrace_Extend are
- * declared in this section, beside LLCTrace_Output. */
+ * The record builder's entry points (LLCTrace_Point ... LLCTrace_Extend) are
+ * declared here, beside LLCTrace_Output. */
 
 /* Writes a buffer to the trace file (write bit 0; selector 0 = traceBuffer,
  * otherwise historyBuffer) and empties both buffers. */
