@@ -69,7 +69,7 @@ void WriterMain(const char* dir, uint32_t records) {
   LLCThrdStat_FreeCtrl();
 }
 
-TEST(TraceMultiProcess, Child) {
+TEST(TraceWriterChild, Run) {
   const char* dir = std::getenv("LLC_MP_DIR");
   const char* records = std::getenv("LLC_MP_RECORDS");
   if (dir == nullptr || records == nullptr) GTEST_SKIP() << "runs only as a writer child";
@@ -81,7 +81,8 @@ pid_t Spawn(const std::string& dir, uint32_t records) {
   if (pid == 0) {
     setenv("LLC_MP_DIR", dir.c_str(), 1);
     setenv("LLC_MP_RECORDS", std::to_string(records).c_str(), 1);
-    execl("/proc/self/exe", "multiprocess-child", "--gtest_filter=TraceMultiProcess.Child", "--gtest_brief=1",
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execl("/proc/self/exe", "multiprocess-child", "--gtest_filter=TraceWriterChild.Run", "--gtest_brief=1",
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -200,9 +201,9 @@ TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
   const int rounds = kSanitized ? 4 : 12;
   for (int round = 0; round < rounds; ++round) {
     std::vector<pid_t> kids;
-    for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 600));
+    for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 2000));
     // One writer dies at a random moment; another one too in odd rounds.
-    usleep(std::uniform_int_distribution<int>(1000, kSanitized ? 150000 : 60000)(rng));
+    usleep(std::uniform_int_distribution<int>(1000, kSanitized ? 300000 : 120000)(rng));
     kill(kids[round % kWriters], SIGKILL);
     if (round % 2 == 1) {
       usleep(std::uniform_int_distribution<int>(0, 20000)(rng));

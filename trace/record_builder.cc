@@ -17,20 +17,36 @@ namespace {
 
 // The microsecond count: the high-resolution counter's position within its
 // current second. Taking the remainder first keeps counter x 1,000,000 from
-// overflowing 64 bits; the result is the same.
+// overflowing 64 bits; the result is the same. A nanosecond counter (the
+// usual case) takes the constant divisions.
 uint32_t Microseconds() {
   const uint64_t freq = PerfFrequency();
-  if (freq == 0) return 0;
   const uint64_t c = port::PerfCounter();
+  if (freq == 1000000000u) return static_cast<uint32_t>(c % 1000000000u / 1000u);
+  if (freq == 0) return 0;
   return static_cast<uint32_t>((c % freq) * 1000000u / freq);
 }
 
-// A fresh sequence number. An atomic increment of the control's counter
-// keeps numbers unique per process (modulo 65,536) without making the
-// threads queue on ctrlLock.
+// Sequence numbers. Each thread takes a block of kSequenceBlock numbers from
+// the control's counter with one atomic add and hands them out one by one,
+// so that threads do not queue on one cache line for every record. Numbers
+// stay unique per process (modulo 65,536, which the block size divides) and
+// consecutive for a thread while no other thread takes a block.
+constexpr uint16_t kSequenceBlock = 64;
+struct SequenceBlock {
+  uint16_t next;
+  uint16_t left;
+};
+constinit thread_local SequenceBlock t_sequence = {0, 0};
+
 uint16_t NextSequence() {
-  std::atomic_ref<uint16_t> seq(CtrlTraceSeq());
-  return seq.fetch_add(1, std::memory_order_relaxed);
+  if (t_sequence.left == 0) {
+    std::atomic_ref<uint16_t> seq(CtrlTraceSeq());
+    t_sequence.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
+    t_sequence.left = kSequenceBlock;
+  }
+  --t_sequence.left;
+  return t_sequence.next++;
 }
 
 void Offer(TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,

@@ -47,6 +47,9 @@ void RingAppend(TraceBuffer& b, const FileTarget& target, const uint8_t* header,
   if (ring == nullptr || b.size < kRecordHeaderBytes) return;
   const uint32_t length = (kRecordHeaderBytes + n) & 0xFFFFu;
   if (b.writePos + length > b.size && (b.flags & 0x2u) != 0 && (b.mask & 0x4u) != 0) {
+    // Called under the context's lock; the ring write then takes fileLock
+    // and the byte lock (lock order: record lock, ctrlLock, fileLock, byte
+    // lock).
     RingWrite(b, target);
     b.writePos = b.olderStart = b.olderEnd = 0;  // the ring's bytes stay
   }

@@ -24,19 +24,31 @@ namespace {
 
 std::string g_dir;
 
-// The calling thread's handle, created on first use.
-ThrdStatHandle Handle() {
-  thread_local ThrdStatHandle h = nullptr;
-  if (h == nullptr) {
-    ThrdStatus* r = nullptr;
+// The calling thread's own status record for the length of one run (the
+// benchmark library starts new threads for every run).
+class ThreadRecord {
+ public:
+  ThreadRecord() {
     LLCErrorDetail d;
-    LLCThrdStat_GetThrdStatus(0, 0, LLC_THRDSTAT_CREATE, &r, &h, &d);
+    LLCThrdStat_GetThrdStatus(0, 0, LLC_THRDSTAT_CREATE, &record_, &handle_, &d);
   }
-  return h;
-}
+  ~ThreadRecord() {
+    if (record_ != nullptr) LLCThrdStat_FreeThrdStatus(record_, 0);
+  }
+  ThrdStatHandle handle() const { return handle_; }
+
+ private:
+  ThrdStatus* record_ = nullptr;
+  ThrdStatHandle handle_ = nullptr;
+};
 
 void BM_LLCTracePoint(benchmark::State& state) {
-  ThrdStatHandle h = Handle();
+  ThreadRecord record;
+  ThrdStatHandle h = record.handle();
+  if (h == nullptr) {
+    state.SkipWithError("no status record");
+    return;
+  }
   h->traceBuffer.flags = LLC_TRACE_BUFFER_RING;  // the rings take every record
   uint32_t i = 0;
   for (auto _ : state) {
@@ -62,7 +74,12 @@ void BM_SpdlogRingbuffer(benchmark::State& state) {
 BENCHMARK(BM_SpdlogRingbuffer)->UseRealTime();
 
 void BM_DirectWrite(benchmark::State& state) {
-  ThrdStatHandle h = Handle();
+  ThreadRecord record;
+  ThrdStatHandle h = record.handle();
+  if (h == nullptr) {
+    state.SkipWithError("no status record");
+    return;
+  }
   h->traceBuffer.flags = 0;  // every record to the file at once
   uint32_t i = 0;
   for (auto _ : state) {
@@ -70,6 +87,7 @@ void BM_DirectWrite(benchmark::State& state) {
     ++i;
   }
   h->traceBuffer.flags = LLC_TRACE_BUFFER_RING;
+  h->historyBuffer.writePos = h->historyBuffer.olderStart = h->historyBuffer.olderEnd = 0;
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DirectWrite)->UseRealTime();
