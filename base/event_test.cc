@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -134,6 +135,19 @@ TEST(Event, UnnamedAndEmptyNamedEventsAreDistinct) {
   EXPECT_EQ(Check(b, 0), LLC_WAIT_TIMEOUT);
   Close(a);
   Close(b);
+}
+
+TEST(Event, HandleOfNoEventIsRefusedWithTheSystemError) {
+  alignas(void*) unsigned char notAHandle[64] = {};
+  uint32_t result = 0, err = 0;
+  EXPECT_EQ(LLC_CheckEvent(notAHandle, 0, &result, &err), static_cast<int32_t>(LLC_E_SYSTEM_CALL));
+  EXPECT_EQ(result, LLC_WAIT_TIMEOUT);
+  EXPECT_EQ(err, static_cast<uint32_t>(EBADF));
+  err = 0;
+  EXPECT_EQ(LLC_SetEvent(notAHandle, &err), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(err, static_cast<uint32_t>(EBADF));
+  EXPECT_EQ(LLC_ResetEvent(notAHandle, &err), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(LLC_CloseHandle(notAHandle, &err), LLC_E_SYSTEM_CALL);
 }
 
 }  // namespace

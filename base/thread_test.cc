@@ -181,6 +181,24 @@ TEST(Thread, TermClosesTheHandleAndTheThreadRunsOn) {
   CloseEvent(job.done);
 }
 
+TEST(Thread, SecondCloseOfARunningThreadIsRefused) {
+  Job job;
+  job.go = MakeEvent();
+  LLC_HANDLE h = Start(&job, false);
+  uint32_t err = 1;
+  EXPECT_EQ(LLC_CloseHandle(h, &err), 0u);
+  EXPECT_EQ(err, 0u);
+  // The thread still holds its state, so the closed handle is recognised.
+  EXPECT_EQ(LLC_CloseHandle(h, &err), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(err, static_cast<uint32_t>(EBADF));
+  EXPECT_EQ(LLC_Thread_TermForce(h, 0, &err), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(LLC_Thread_Term(h, &err), 0u);  // the close's result is not looked at
+  EXPECT_EQ(err, 0u);
+  Set(job.go);
+  while (!job.unwound) LLC_MilliSleep(1);
+  CloseEvent(job.go);
+}
+
 TEST(Thread, TermAfterTheThreadEndedFreesEverything) {
   Job job;
   LLC_HANDLE h = Start(&job, false);
