@@ -6,5 +6,6 @@
 #include "llc/memory.h"
 #include "llc/clock.h"
 #include "llc/profile.h"
+#include "llc/aes.h"
 
 #endif /* LLC_LLC_H */
