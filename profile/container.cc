@@ -7,7 +7,7 @@
 
 #include "base/heap.h"
 #include "llc/memory.h"
-#include "profile/aes_regist.h"
+#include "llc/aes.h"
 #include "profile/crc32.h"
 #include "profile/key_material.h"
 #include "profile/le.h"

@@ -11,7 +11,7 @@
 #include "base/heap.h"
 #include "llc/memory.h"
 #include "llc/profile.h"
-#include "profile/aes_regist.h"
+#include "llc/aes.h"
 #include "profile/key_material.h"
 #include "profile/profile_test_util.h"
 #include "profile/text.h"
@@ -23,12 +23,6 @@ using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::ReadFileBytes;
 using Bytes = std::vector<uint8_t>;
-
-#ifdef LLC_PROFILE_AES_PENDING
-#define REQUIRE_CIPHER() GTEST_SKIP() << "AESRegist is not built yet"
-#else
-#define REQUIRE_CIPHER() (void)0
-#endif
 
 const std::string kText = "[dev]\r\nport = 7\r\nname=\"sensor one\"\r\n";
 
@@ -86,7 +80,6 @@ void Reseal(Bytes& file, std::string_view plainBody) {
 }
 
 TEST(Container, FormatMatchesItsDescription) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   // Library key data 0x00..0x38 through the override.
   std::string hex;
@@ -120,7 +113,6 @@ TEST(Container, FormatMatchesItsDescription) {
 }
 
 TEST(Container, LookupsRoundTrip) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   const uint8_t kd[10] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
   std::string path = dir.Write("c.ini", View(Seal(kText, kd)));
@@ -143,7 +135,6 @@ TEST(Container, LookupsRoundTrip) {
 }
 
 TEST(Container, NullAndZeroKeyDataAreAlike) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   const uint8_t zeros[10] = {};
   std::string a = dir.Write("a.ini", View(Seal(kText, nullptr)));
@@ -154,7 +145,6 @@ TEST(Container, NullAndZeroKeyDataAreAlike) {
 }
 
 TEST(Container, Sizes) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   Bytes one = Seal("x");
   ASSERT_EQ(one.size(), 33u);
@@ -181,14 +171,9 @@ TEST(Container, HeaderFailures) {
   Put32(file, 20, 64);
   file[1] = 'i';
   EXPECT_EQ(Open(dir.Write("magic.ini", View(file))).error.position, 0x10007u);
-#ifdef LLC_PROFILE_AES_PENDING
-  file[1] = 'I';
-  EXPECT_EQ(Open(dir.Write("cipher.ini", View(file))).error.position, 0x1000Au);
-#endif
 }
 
 TEST(Container, CheckValueCoversHeaderAndBody) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   const Bytes good = Seal(kText);
   ASSERT_TRUE(Open(dir.Write("good.ini", View(good))).ok);
@@ -227,7 +212,6 @@ TEST(Container, CheckValueCoversHeaderAndBody) {
 }
 
 TEST(Container, EveryAllocationFailure) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   Bytes file = Seal(kText);
   std::string path = dir.Write("c.ini", View(file));
@@ -256,7 +240,6 @@ TEST(Container, EveryAllocationFailure) {
 }
 
 TEST(Container, KeyFileOverride) {
-  REQUIRE_CIPHER();
   ScratchDir dir;
   std::string byDefault = dir.Write("d.ini", View(Seal(kText)));
   std::string hex(114, '7');
