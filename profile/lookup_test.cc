@@ -2,8 +2,11 @@
 // source, loading and path resolution through "windir".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "llc/profile.h"
 #include "profile/profile_test_util.h"
@@ -178,6 +181,30 @@ TEST(LoadPrivateProfile, NameWithoutSeparatorIsLookedForInWindir) {
   char buf[16];
   EXPECT_EQ(LLC_GetPrivateProfileString("s", "k", "", buf, sizeof buf, "kit.ini", nullptr), 6);
   EXPECT_STREQ(buf, "windir");
+}
+
+}  // namespace
+}  // namespace llc
+
+namespace llc {
+namespace {
+
+TEST_F(Lookup, ConcurrentLookupsOnOneHandleAndByFile) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        char buf[16];
+        if (LLC_GetPrivateProfileInt("ints", "j", 0, nullptr, handle_) != -5) ++wrong;
+        const char* file = (t % 2 == 0) ? path_.c_str() : nullptr;
+        LLC_GetPrivateProfileString("strings", "nine", "", buf, sizeof buf, file, file ? nullptr : handle_);
+        if (std::strcmp(buf, "123456789") != 0) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
