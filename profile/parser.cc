@@ -4,6 +4,8 @@
 // takes its own copies.
 #include "profile/parser.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace llc {
@@ -13,7 +15,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::string_view ProfileLine::view() const { return std::string_view(text, strnlen(text, length)); }
+// Bytes that ReadLine must look at; all others are stored as they come.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'\n', '\r', ';', '=', '\0'}) t[c] = true;
+  return t;
+}();
 
 bool ProfileReadLine(std::span<const uint8_t> text, std::size_t* pos, ProfileLine* line) {
   const uint8_t* p = text.data();
@@ -21,9 +28,21 @@ bool ProfileReadLine(std::span<const uint8_t> text, std::size_t* pos, ProfileLin
   std::size_t i = *pos;
   while (i < end) {
     std::size_t n = 0;
+    std::size_t content = kProfileLineMax + 1;  // no NUL stored yet
     bool seenEquals = false;
     bool comment = false;
     while (i < end) {
+      // A run of ordinary bytes is stored (or, in a comment, passed over)
+      // in one piece.
+      std::size_t run = i;
+      while (run < end && !kSpecial[p[run]]) ++run;
+      if (!comment && n < kProfileLineMax) {
+        std::size_t take = std::min(run - i, kProfileLineMax - n);
+        std::memcpy(line->text + n, p + i, take);
+        n += take;
+      }
+      i = run;
+      if (i >= end) break;
       uint8_t c = p[i++];
       if (c == '\n') break;
       if (c == '\r' || comment) continue;
@@ -32,11 +51,15 @@ bool ProfileReadLine(std::span<const uint8_t> text, std::size_t* pos, ProfileLin
         continue;
       }
       if (c == '=') seenEquals = true;
-      if (n < kProfileLineMax) line->text[n++] = static_cast<char>(c);
+      if (n < kProfileLineMax) {
+        if (c == '\0' && n < content) content = n;
+        line->text[n++] = static_cast<char>(c);
+      }
     }
     if (n > 0) {
       line->text[n] = '\0';
       line->length = n;
+      line->content = content < n ? content : n;
       *pos = i;
       return true;
     }

@@ -19,8 +19,9 @@ inline constexpr std::size_t kProfileLineMax = 256;
 // text ends the line's content for every later step.
 struct ProfileLine {
   char text[kProfileLineMax + 1];
-  std::size_t length;  // bytes stored (a stored NUL counts)
-  std::string_view view() const;  // up to the first NUL
+  std::size_t length;   // bytes stored (a stored NUL counts)
+  std::size_t content;  // bytes before the first stored NUL
+  std::string_view view() const { return std::string_view(text, content); }
 };
 
 // Delivers the next line that keeps at least one character, starting at

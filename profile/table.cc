@@ -28,12 +28,12 @@ bool FoldedEquals(const char* stored, std::string_view folded) {
   return stored[i] == '\0';
 }
 
-// A zero-filled copy of `s` with its NUL, or null.
+// A copy of `s` with its NUL, exactly s.size() + 1 bytes, or null.
 char* CopyString(std::string_view s) {
   auto* p = static_cast<char*>(LLCMAlloc(static_cast<uint32_t>(s.size() + 1)));
   if (p == nullptr) return nullptr;
-  std::memset(p, 0, s.size() + 1);
   std::memcpy(p, s.data(), s.size());
+  p[s.size()] = '\0';
   return p;
 }
 
