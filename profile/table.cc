@@ -32,7 +32,7 @@ bool FoldedEquals(const char* stored, std::string_view folded) {
 char* CopyString(std::string_view s) {
   auto* p = static_cast<char*>(LLCMAlloc(static_cast<uint32_t>(s.size() + 1)));
   if (p == nullptr) return nullptr;
-  std::memcpy(p, s.data(), s.size());
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
   p[s.size()] = '\0';
   return p;
 }

@@ -147,7 +147,7 @@ TEST(ProfileLoad, FileAllocationFailuresLeaveNothing) {
 
 TEST(ProfileLoad, PlainFileTakenByteForByte) {
   ScratchDir dir;
-  std::string path = dir.Write("a.ini", std::string("[s]\r\nk=v\0x\r\nj=\"q\"", 19));
+  std::string path = dir.Write("a.ini", std::string("[s]\r\nk=v\0x\r\nj=\"q\"", 17));
   LLCErrorTriple e{};
   ProfileSection* t = ProfileLoad(path.c_str(), 0, nullptr, &e);
   EXPECT_EQ(Picture(t), "[s]k=v|j=q|");

@@ -33,8 +33,10 @@ bool ProfileResolvePath(const char* name, ProfilePath* path) {
   std::size_t total = dir.size() + (join ? 1 : 0) + n.size();
   if (total > kMaxPath) return false;
   char* out = path->text;
-  std::memcpy(out, dir.data(), dir.size());
-  out += dir.size();
+  if (!dir.empty()) {
+    std::memcpy(out, dir.data(), dir.size());
+    out += dir.size();
+  }
   if (join) *out++ = port::kPathSeparator;
   std::memcpy(out, n.data(), n.size());
   out[n.size()] = '\0';
