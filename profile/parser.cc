@@ -13,14 +13,14 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-}  // namespace
-
 // Bytes that ReadLine must look at; all others are stored as they come.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> t{};
   for (unsigned char c : {'\n', '\r', ';', '=', '\0'}) t[c] = true;
   return t;
 }();
+
+}  // namespace
 
 bool ProfileReadLine(std::span<const uint8_t> text, std::size_t* pos, ProfileLine* line) {
   const uint8_t* p = text.data();
