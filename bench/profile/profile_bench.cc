@@ -76,13 +76,15 @@ void LlcGetStringByFile(benchmark::State& state) {
   }
 }
 
-// Keeps the time per iteration of every run, by benchmark name.
+// Keeps the median time per iteration (in ns) of every benchmark over its
+// repetitions, by name; the median keeps one disturbed repetition on a busy
+// machine from deciding the ratio.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        time[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        time[run.run_name.function_name] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> time;
@@ -105,9 +107,10 @@ int main(int argc, char** argv) {
     out << MakeFile();
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("Load500/LLC_LoadPrivateProfile", LlcLoad);
-  benchmark::RegisterBenchmark("Load500/inih_ini_parse", InihParse);
-  benchmark::RegisterBenchmark("Load500/LLC_GetPrivateProfileString_by_file", LlcGetStringByFile);
+  for (auto* b : {benchmark::RegisterBenchmark("Load500/LLC_LoadPrivateProfile", LlcLoad),
+                  benchmark::RegisterBenchmark("Load500/inih_ini_parse", InihParse),
+                  benchmark::RegisterBenchmark("Load500/LLC_GetPrivateProfileString_by_file", LlcGetStringByFile)})
+    b->Repetitions(5)->Unit(benchmark::kMicrosecond);
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
@@ -121,6 +124,6 @@ int main(int argc, char** argv) {
   }
   double get = Ratio(recorder, "Load500/LLC_GetPrivateProfileString_by_file", "Load500/inih_ini_parse");
   std::printf("profile_get_string_by_file: %.2f times inih's parse (%.1f us per lookup; reported, no target)\n",
-              get, recorder.time["Load500/LLC_GetPrivateProfileString_by_file"] * 1e6);
+              get, recorder.time["Load500/LLC_GetPrivateProfileString_by_file"]);
   return 0;
 }
