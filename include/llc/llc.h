@@ -6,5 +6,6 @@
 #include "llc/memory.h"
 #include "llc/clock.h"
 #include "llc/aes.h"
+#include "llc/tamper.h"
 
 #endif /* LLC_LLC_H */
