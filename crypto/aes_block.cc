@@ -22,23 +22,17 @@ using crypto::kImc0;
 using crypto::kImc1;
 using crypto::kImc2;
 using crypto::kImc3;
-using crypto::kInvSBox4;
-using crypto::kSBox4;
-using crypto::kTd0;
-using crypto::kTd1;
-using crypto::kTd2;
-using crypto::kTd3;
-using crypto::kTe0;
-using crypto::kTe1;
-using crypto::kTe2;
-using crypto::kTe3;
+
+// Te0..Te3 and the masked S-box; Td0..Td3 and the masked inverse S-box.
+constexpr const crypto::CipherTables& kTe = crypto::kEncipherTables;
+constexpr const crypto::CipherTables& kTd = crypto::kDecipherTables;
 
 constinit std::atomic<bool> g_hardwareMasked{false};
 
-inline uint32_t B0(uint32_t w) { return w & 0xFF; }
-inline uint32_t B1(uint32_t w) { return (w >> 8) & 0xFF; }
-inline uint32_t B2(uint32_t w) { return (w >> 16) & 0xFF; }
-inline uint32_t B3(uint32_t w) { return w >> 24; }
+inline std::size_t B0(uint32_t w) { return w & 0xFF; }
+inline std::size_t B1(uint32_t w) { return (w >> 8) & 0xFF; }
+inline std::size_t B2(uint32_t w) { return (w >> 16) & 0xFF; }
+inline std::size_t B3(uint32_t w) { return w >> 24; }
 
 uint32_t SubWord(uint32_t w) {
   return uint32_t{crypto::kSBox[B0(w)]} | uint32_t{crypto::kSBox[B1(w)]} << 8 |
@@ -66,21 +60,21 @@ uint32_t InvMixColumn(uint32_t w) {
 }
 
 // One full enciphering round: column j takes row r from column j + r.
-#define LLC_AES_ENC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                   \
-  do {                                                                         \
-    d0 = kTe0[B0(s0)] ^ kTe1[B1(s1)] ^ kTe2[B2(s2)] ^ kTe3[B3(s3)] ^ (k)[0];   \
-    d1 = kTe0[B0(s1)] ^ kTe1[B1(s2)] ^ kTe2[B2(s3)] ^ kTe3[B3(s0)] ^ (k)[1];   \
-    d2 = kTe0[B0(s2)] ^ kTe1[B1(s3)] ^ kTe2[B2(s0)] ^ kTe3[B3(s1)] ^ (k)[2];   \
-    d3 = kTe0[B0(s3)] ^ kTe1[B1(s0)] ^ kTe2[B2(s1)] ^ kTe3[B3(s2)] ^ (k)[3];   \
+#define LLC_AES_ENC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                                    \
+  do {                                                                                          \
+    d0 = (kTe.t[0][B0(s0)] ^ kTe.t[1][B1(s1)]) ^ (kTe.t[2][B2(s2)] ^ kTe.t[3][B3(s3)]) ^ (k)[0]; \
+    d1 = (kTe.t[0][B0(s1)] ^ kTe.t[1][B1(s2)]) ^ (kTe.t[2][B2(s3)] ^ kTe.t[3][B3(s0)]) ^ (k)[1]; \
+    d2 = (kTe.t[0][B0(s2)] ^ kTe.t[1][B1(s3)]) ^ (kTe.t[2][B2(s0)] ^ kTe.t[3][B3(s1)]) ^ (k)[2]; \
+    d3 = (kTe.t[0][B0(s3)] ^ kTe.t[1][B1(s0)]) ^ (kTe.t[2][B2(s1)] ^ kTe.t[3][B3(s2)]) ^ (k)[3]; \
   } while (0)
 
 // One full deciphering round: column j takes row r from column j - r.
-#define LLC_AES_DEC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                   \
-  do {                                                                         \
-    d0 = kTd0[B0(s0)] ^ kTd1[B1(s3)] ^ kTd2[B2(s2)] ^ kTd3[B3(s1)] ^ (k)[0];   \
-    d1 = kTd0[B0(s1)] ^ kTd1[B1(s0)] ^ kTd2[B2(s3)] ^ kTd3[B3(s2)] ^ (k)[1];   \
-    d2 = kTd0[B0(s2)] ^ kTd1[B1(s1)] ^ kTd2[B2(s0)] ^ kTd3[B3(s3)] ^ (k)[2];   \
-    d3 = kTd0[B0(s3)] ^ kTd1[B1(s2)] ^ kTd2[B2(s1)] ^ kTd3[B3(s0)] ^ (k)[3];   \
+#define LLC_AES_DEC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                                    \
+  do {                                                                                          \
+    d0 = (kTd.t[0][B0(s0)] ^ kTd.t[1][B1(s3)]) ^ (kTd.t[2][B2(s2)] ^ kTd.t[3][B3(s1)]) ^ (k)[0]; \
+    d1 = (kTd.t[0][B0(s1)] ^ kTd.t[1][B1(s0)]) ^ (kTd.t[2][B2(s3)] ^ kTd.t[3][B3(s2)]) ^ (k)[1]; \
+    d2 = (kTd.t[0][B0(s2)] ^ kTd.t[1][B1(s1)]) ^ (kTd.t[2][B2(s0)] ^ kTd.t[3][B3(s3)]) ^ (k)[2]; \
+    d3 = (kTd.t[0][B0(s3)] ^ kTd.t[1][B1(s2)]) ^ (kTd.t[2][B2(s1)] ^ kTd.t[3][B3(s0)]) ^ (k)[3]; \
   } while (0)
 
 inline uint32_t LastColumn(const crypto::Table& box, uint32_t a, uint32_t b, uint32_t c,
@@ -89,7 +83,61 @@ inline uint32_t LastColumn(const crypto::Table& box, uint32_t a, uint32_t b, uin
          (box[B2(c)] & 0x00FF0000u) ^ (box[B3(d)] & 0xFF000000u) ^ k;
 }
 
+// Two blocks side by side: the rounds of one block form a chain of
+// dependent table loads, and a second independent chain keeps the processor
+// busy while the first waits.
+void PortableEncryptPairs(const AESContext& ctx, uint8_t*& out, const uint8_t*& in,
+                          std::size_t& blocks) {
+  const uint32_t nr = ctx.keyWords + 6;
+  for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
+    const uint32_t* rk = ctx.roundKeys;
+    uint32_t s0 = crypto::LoadLE32(in) ^ rk[0];
+    uint32_t s1 = crypto::LoadLE32(in + 4) ^ rk[1];
+    uint32_t s2 = crypto::LoadLE32(in + 8) ^ rk[2];
+    uint32_t s3 = crypto::LoadLE32(in + 12) ^ rk[3];
+    uint32_t u0 = crypto::LoadLE32(in + 16) ^ rk[0];
+    uint32_t u1 = crypto::LoadLE32(in + 20) ^ rk[1];
+    uint32_t u2 = crypto::LoadLE32(in + 24) ^ rk[2];
+    uint32_t u3 = crypto::LoadLE32(in + 28) ^ rk[3];
+    uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+#define LLC_AES_ENC_ROUND2(k)                                  \
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
+  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
+  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
+    LLC_AES_ENC_ROUND2(rk + 4);
+    LLC_AES_ENC_ROUND2(rk + 12);
+    LLC_AES_ENC_ROUND2(rk + 20);
+    LLC_AES_ENC_ROUND2(rk + 28);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
+    if (nr > 10) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
+      if (nr > 12) {
+        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+        LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
+        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+        LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
+      }
+    }
+#undef LLC_AES_ENC_ROUND2
+    rk += 4 * nr;
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
+    crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, rk[0]));
+    crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, rk[1]));
+    crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, rk[2]));
+    crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, rk[3]));
+  }
+}
+
 void PortableEncrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std::size_t blocks) {
+  PortableEncryptPairs(ctx, out, in, blocks);
   const uint32_t nr = ctx.keyWords + 6;
   for (std::size_t b = 0; b < blocks; ++b, in += 16, out += 16) {
     const uint32_t* rk = ctx.roundKeys;
@@ -116,10 +164,10 @@ void PortableEncrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std
       }
     }
     rk += 4 * nr;
-    crypto::StoreLE32(out, LastColumn(kSBox4, t0, t1, t2, t3, rk[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kSBox4, t1, t2, t3, t0, rk[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kSBox4, t2, t3, t0, t1, rk[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kSBox4, t3, t0, t1, t2, rk[3]));
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
   }
 }
 
@@ -152,10 +200,10 @@ void PortableDecrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std
     LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 32);
     LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 36);
     rk = ctx.roundKeys;
-    crypto::StoreLE32(out, LastColumn(kInvSBox4, t0, t3, t2, t1, rk[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kInvSBox4, t1, t0, t3, t2, rk[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kInvSBox4, t2, t1, t0, t3, rk[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kInvSBox4, t3, t2, t1, t0, rk[3]));
+    crypto::StoreLE32(out, LastColumn(kTd.last, t0, t3, t2, t1, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTd.last, t1, t0, t3, t2, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTd.last, t2, t1, t0, t3, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTd.last, t3, t2, t1, t0, rk[3]));
   }
 }
 

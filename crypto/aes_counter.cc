@@ -26,10 +26,19 @@ namespace {
 void BuildCounterBlocks(uint8_t* out, const uint8_t* counter, uint32_t blocks) {
   uint64_t hi = crypto::LoadBE64(counter);
   uint64_t lo = crypto::LoadBE64(counter + 8);
-  for (uint32_t i = 0; i < blocks; ++i, out += 16) {
-    crypto::StoreBE64(out, hi);
-    crypto::StoreBE64(out + 8, lo);
-    if (++lo == 0) ++hi;
+  while (blocks > 0) {
+    // A run of blocks with the same high half: up to where the low half wraps.
+    const uint64_t untilWrap = ~lo + uint64_t{1};  // 0 stands for 2^64
+    const uint32_t run = untilWrap != 0 && untilWrap < blocks ? static_cast<uint32_t>(untilWrap) : blocks;
+    uint8_t high[8];
+    crypto::StoreBE64(high, hi);
+    for (uint32_t i = 0; i < run; ++i, out += 16) {
+      std::memcpy(out, high, 8);
+      crypto::StoreBE64(out + 8, lo + i);
+    }
+    lo += run;
+    if (lo == 0) ++hi;
+    blocks -= run;
   }
 }
 

@@ -7,8 +7,9 @@
 // The round keys are the ones AESSetKey computes for the portable code: on a
 // little-endian processor they lie in memory as the FIPS-197 key schedule,
 // which is what AESENC takes, and a deciphering context already holds the
-// InvMixColumns-transformed keys that AESDEC needs. Eight blocks are kept in
-// flight to cover the instructions' latency.
+// InvMixColumns-transformed keys that AESDEC needs. Eight registers of blocks
+// are kept in flight to cover the instructions' latency; where the processor
+// has the 256-bit form (VAES), each register holds two blocks.
 #include "crypto/aes.h"
 #include "port/port.h"
 
@@ -27,6 +28,13 @@ bool ProcessorHasAES() {
 }
 
 namespace {
+
+// The 256-bit form of the instructions (VAES with AVX2) takes two blocks per
+// instruction; processors that have it get the wide loop.
+bool ProcessorHasWideAES() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+}
 
 #define LLC_AES_TARGET __attribute__((target("aes,sse2")))
 
@@ -53,6 +61,38 @@ LLC_AES_TARGET void LoadSchedule(const AESContext& ctx, bool decipher, Schedule*
   for (unsigned r = 0; r <= s->rounds; ++r) s->k[r] = LoadKey(ctx, decipher ? s->rounds - r : r);
 }
 
+#define LLC_VAES_TARGET __attribute__((target("vaes,avx2,aes")))
+
+// Sixteen blocks at a time, two per register, while at least sixteen remain;
+// returns the blocks left over. Both directions: the instructions differ only.
+template <bool kDecipher>
+LLC_VAES_TARGET std::size_t WideBlocks(const Schedule& s, uint8_t*& out, const uint8_t*& in,
+                                       std::size_t blocks) {
+  __m256i k[15];
+  for (unsigned r = 0; r <= s.rounds; ++r) k[r] = _mm256_broadcastsi128_si256(s.k[r]);
+  const unsigned nr = s.rounds;
+  while (blocks >= 16) {
+    __m256i b[8];
+    for (int j = 0; j < 8; ++j)
+      b[j] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * j)),
+                              k[0]);
+    for (unsigned r = 1; r < nr; ++r)
+      for (int j = 0; j < 8; ++j)
+        b[j] = kDecipher ? _mm256_aesdec_epi128(b[j], k[r]) : _mm256_aesenc_epi128(b[j], k[r]);
+    for (int j = 0; j < 8; ++j)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * j),
+                          kDecipher ? _mm256_aesdeclast_epi128(b[j], k[nr])
+                                    : _mm256_aesenclast_epi128(b[j], k[nr]));
+    in += 256;
+    out += 256;
+    blocks -= 16;
+  }
+  port::Wipe(k, sizeof k);
+  return blocks;
+}
+
+#undef LLC_VAES_TARGET
+
 }  // namespace
 
 LLC_AES_TARGET void HardwareEncryptBlocks(const AESContext& ctx, uint8_t* out, const uint8_t* in,
@@ -60,6 +100,7 @@ LLC_AES_TARGET void HardwareEncryptBlocks(const AESContext& ctx, uint8_t* out, c
   Schedule s;
   LoadSchedule(ctx, false, &s);
   const unsigned nr = s.rounds;
+  if (blocks >= 16 && ProcessorHasWideAES()) blocks = WideBlocks<false>(s, out, in, blocks);
   while (blocks >= 8) {
     __m128i b[8];
     for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(Load(in + 16 * j), s.k[0]);
@@ -84,6 +125,7 @@ LLC_AES_TARGET void HardwareDecryptBlocks(const AESContext& ctx, uint8_t* out, c
   Schedule s;
   LoadSchedule(ctx, true, &s);
   const unsigned nr = s.rounds;
+  if (blocks >= 16 && ProcessorHasWideAES()) blocks = WideBlocks<true>(s, out, in, blocks);
   while (blocks >= 8) {
     __m128i b[8];
     for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(Load(in + 16 * j), s.k[0]);

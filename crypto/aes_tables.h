@@ -88,20 +88,26 @@ constexpr uint8_t FromSBox(uint8_t x) { return kSBox[x]; }
 constexpr uint8_t FromInvSBox(uint8_t x) { return kInvSBox[x]; }
 constexpr uint8_t Plain(uint8_t x) { return x; }
 
-// MixColumns: row 0 of a column enters the output as (2, 1, 1, 3)·s.
-inline constexpr Table kTe0 = MakeColumnTable(FromSBox, 2, 1, 1, 3, 0);
-inline constexpr Table kTe1 = MakeColumnTable(FromSBox, 2, 1, 1, 3, 1);
-inline constexpr Table kTe2 = MakeColumnTable(FromSBox, 2, 1, 1, 3, 2);
-inline constexpr Table kTe3 = MakeColumnTable(FromSBox, 2, 1, 1, 3, 3);
-// InvMixColumns: (14, 9, 13, 11)·inverse-S-box.
-inline constexpr Table kTd0 = MakeColumnTable(FromInvSBox, 14, 9, 13, 11, 0);
-inline constexpr Table kTd1 = MakeColumnTable(FromInvSBox, 14, 9, 13, 11, 1);
-inline constexpr Table kTd2 = MakeColumnTable(FromInvSBox, 14, 9, 13, 11, 2);
-inline constexpr Table kTd3 = MakeColumnTable(FromInvSBox, 14, 9, 13, 11, 3);
-// The S-boxes with each entry in all four bytes, masked to one row in the
-// last round.
-inline constexpr Table kSBox4 = MakeColumnTable(FromSBox, 1, 1, 1, 1, 0);
-inline constexpr Table kInvSBox4 = MakeColumnTable(FromInvSBox, 1, 1, 1, 1, 0);
+// The tables of one direction, contiguous so that one base register reaches
+// all five: t[0..3] are Te0..Te3 (MixColumns: row 0 of a column enters the
+// output as (2, 1, 1, 3)·s) or Td0..Td3 (InvMixColumns: (14, 9, 13, 11)·s
+// with s from the inverse S-box); `last` is the S-box (or inverse S-box) with
+// each entry in all four bytes, masked to one row in the last round.
+struct alignas(64) CipherTables {
+  Table t[4];
+  Table last;
+};
+
+template <typename Value>
+constexpr CipherTables MakeCipherTables(Value v, uint8_t m0, uint8_t m1, uint8_t m2, uint8_t m3) {
+  CipherTables c{};
+  for (int r = 0; r < 4; ++r) c.t[r] = MakeColumnTable(v, m0, m1, m2, m3, r);
+  c.last = MakeColumnTable(v, 1, 1, 1, 1, 0);
+  return c;
+}
+
+inline constexpr CipherTables kEncipherTables = MakeCipherTables(FromSBox, 2, 1, 1, 3);
+inline constexpr CipherTables kDecipherTables = MakeCipherTables(FromInvSBox, 14, 9, 13, 11);
 // InvMixColumns of a plain byte, for preparing the deciphering round keys.
 inline constexpr Table kImc0 = MakeColumnTable(Plain, 14, 9, 13, 11, 0);
 inline constexpr Table kImc1 = MakeColumnTable(Plain, 14, 9, 13, 11, 1);
@@ -125,6 +131,9 @@ static_assert(kSBox[0x00] == 0x63 && kSBox[0x53] == 0xED && kSBox[0xFF] == 0x16)
 static_assert(kInvSBox[0x63] == 0x00 && kInvSBox[0x00] == 0x52);
 static_assert(GfMul(0x57, 0x13) == 0xFE);
 static_assert(kRcon[8] == 0x1B && kRcon[9] == 0x36);
+static_assert(kEncipherTables.t[0][0x00] == 0xA56363C6u);  // bytes c6 63 63 a5
+static_assert(kEncipherTables.t[1][0x00] == 0x6363C6A5u);
+static_assert(kDecipherTables.t[0][0x00] == 0x50A7F451u);  // 14·52, 9·52, 13·52, 11·52
 
 }  // namespace llc::crypto
 

@@ -5,33 +5,36 @@
 #ifndef LLC_CRYPTO_BYTES_H_
 #define LLC_CRYPTO_BYTES_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace llc::crypto {
 
+// Each goes through memcpy (one move at any alignment) and swaps the bytes
+// only where the host's order differs from the one wanted.
+inline constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 inline uint32_t LoadLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return kLittleEndianHost ? v : __builtin_bswap32(v);
 }
 
 inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
+  if (!kLittleEndianHost) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 
 inline uint64_t LoadBE64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-  return v;
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return kLittleEndianHost ? __builtin_bswap64(v) : v;
 }
 
 inline void StoreBE64(uint8_t* p, uint64_t v) {
-  for (int i = 7; i >= 0; --i) {
-    p[i] = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
+  if (kLittleEndianHost) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
 }
 
 }  // namespace llc::crypto

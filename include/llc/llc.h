@@ -7,5 +7,6 @@
 #include "llc/clock.h"
 #include "llc/profile.h"
 #include "llc/aes.h"
+#include "llc/tamper.h"
 
 #endif /* LLC_LLC_H */
