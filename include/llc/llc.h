@@ -9,5 +9,8 @@
 #include "llc/trace.h"
 #include "llc/thrdstat.h"
 #include "llc/error.h"
+#include "llc/profile.h"
+#include "llc/aes.h"
+#include "llc/tamper.h"
 
 #endif /* LLC_LLC_H */
