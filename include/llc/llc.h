@@ -5,5 +5,8 @@
 #include "llc/types.h"
 #include "llc/memory.h"
 #include "llc/clock.h"
+#include "llc/structinfo.h"
+#include "llc/bir.h"
+#include "llc/image.h"
 
 #endif /* LLC_LLC_H */
