@@ -69,6 +69,19 @@ TEST(Compensation, ThreeByThreeComputesOnlyTheCentre) {
   EXPECT_EQ(dst, (Picture{0, 0, 0, 0, 144, 0, 0, 0, 0}));
 }
 
+// Every index of the tone table, 0 to 254: i = N / 16 + centre / 2 with the
+// centre giving up to 127 and eight equal neighbours the rest.
+TEST(Compensation, EveryToneIndex) {
+  for (int i = 0; i <= 254; ++i) {
+    const int half = std::min(i, 127), rest = i - half;
+    const auto n = static_cast<uint8_t>(2 * rest), c = static_cast<uint8_t>(2 * half);
+    const Picture src = {n, n, n, n, c, n, n, n, n};
+    Picture dst(9);
+    ASSERT_EQ(LLCCompensation(dst.data(), src.data(), 3, 3), 1u);
+    EXPECT_EQ(dst, ReferenceCompensation(src, 3, 3)) << i;
+  }
+}
+
 TEST(Compensation, MatchesTheDefinitionOnRandomPictures) {
   std::mt19937 rng(42);
   for (auto [w, h] : {std::pair{3, 3}, {4, 9}, {17, 5}, {64, 48}, {641, 31}}) {
