@@ -136,6 +136,8 @@ int FileCopy(const char* from, const char* to);    // replaces `to`
 int FileRename(const char* from, const char* to);  // replaces `to`
 int FileDelete(const char* path);
 bool FileExists(const char* path);
+// True when `path` names a regular file itself (not a link, device or directory).
+bool FileIsRegular(const char* path);
 
 // ---- Environment ---------------------------------------------------------
 // The value of an environment variable, or null when it is not set.

@@ -12,5 +12,8 @@
 #include "llc/profile.h"
 #include "llc/aes.h"
 #include "llc/tamper.h"
+#include "llc/structinfo.h"
+#include "llc/bir.h"
+#include "llc/image.h"
 
 #endif /* LLC_LLC_H */
