@@ -284,6 +284,30 @@ TEST_F(Thrd, LookupByStatusIdFindsAnotherThreadsRecordAndBindsItHere) {
   EXPECT_EQ(g_ctrl.tableInUse, 1);
 }
 
+TEST_F(Thrd, SlotLeftPointingAtAReleasedOverflowRecordIsNotRead) {
+  Create(1, 0, 1);
+  Worker tableOwner, owner, borrower;
+  tableOwner.Run([] { Get(0, 0, kCreate); });
+  Lookup lent;
+  owner.Run([&] {
+    lent = Get(0, 0, kCreate);
+    lent.record->statusId = 9;
+  });
+  ASSERT_EQ(TableIndex(lent.record), -1);  // an overflow record
+  borrower.Run([] { EXPECT_NE(Get(9, 0, 0).record, nullptr); });  // now in its slot too
+  owner.Run([] { LLCThrdStat_FreeThrdStatus(nullptr, 0); });      // freed memory
+  EXPECT_EQ(g_ctrl.overflowInUse, 0);
+  borrower.Run([] {
+    Lookup l = Get(0, 0, 0);  // must not read the released record
+    EXPECT_EQ(l.result, LLC_E_MEMORY);  // nothing found, and the table is full
+    EXPECT_TRUE(DetailIs(l.detail, 696, 0, 6, 0));
+    EXPECT_EQ(l.record, nullptr);
+    LLCThrdStat_FreeThrdStatus(nullptr, 0);
+    LLCThrdStat_ExecThrdEndCallBack(nullptr);
+    EXPECT_EQ(Get(0, 0, kCreate).result, LLC_OK);
+  });
+}
+
 TEST_F(Thrd, FailedActivationLeavesBoundInactiveRecordThatCreateReplaces) {
   Create(1, 0, 2);
   const uint32_t storage = 512 + 2 * 4096;
