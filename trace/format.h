@@ -66,6 +66,17 @@ inline uint32_t EndOffsetOf(const uint8_t* header, size_t got) {
   return end <= kFileHeaderBytes ? kFileHeaderBytes : end;
 }
 
+// The time fields of a record header: seconds and milliseconds of the
+// system clock, and the 20-bit microsecond count split over the high nibble
+// of byte 12 (whose low nibble is always 3) and the 16-bit field at 34.
+inline void StoreRecordTime(uint8_t* header, uint32_t seconds, uint16_t milliseconds, uint32_t micros) {
+  header[rec::kTimeFlags] = static_cast<uint8_t>(3u | (((micros >> 16) & 0xFu) << 4));
+  Store32(header + rec::kSeconds, seconds);
+  Store16(header + 28, 0);
+  Store16(header + rec::kMilliseconds, milliseconds);
+  Store16(header + rec::kMicros, micros & 0xFFFFu);
+}
+
 // Record class bits of a category (0 for categories that no mask takes).
 constexpr uint32_t kClassMark = 0x10000000u;
 uint32_t ClassOfCategory(uint8_t category);

@@ -57,6 +57,18 @@ TEST(TraceFormat, ClassTable) {
   for (const Case& c : cases) EXPECT_EQ(ClassOfCategory(c.category), c.cls) << int(c.category);
 }
 
+TEST(TraceFormat, MicrosecondBitsOfByte12) {
+  uint8_t h[40] = {};
+  StoreRecordTime(h, 1700000000, 999, 123456);
+  EXPECT_EQ(h[12], 0x13);  // bits 16 to 19 of 123,456 are 1; low nibble 3
+  EXPECT_EQ(Load16(h + 34), 0xE240);  // 123,456 - 65,536 = 57,920
+  EXPECT_EQ(Load32(h + 24), 1700000000u);
+  EXPECT_EQ(Load16(h + 30), 999);
+  StoreRecordTime(h, 0, 0, 999999);
+  EXPECT_EQ(h[12], 0xF3);
+  EXPECT_EQ(Load16(h + 34), 999999 & 0xFFFF);
+}
+
 TEST(TraceFormat, EndOffsetOfHeader) {
   uint8_t h[12];
   StoreFileHeader(h, 500);

@@ -198,7 +198,7 @@ TEST_F(TraceMultiProcess, FourWritersRotatingOften) {
 
 TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
   std::mt19937 rng(12345);
-  const int rounds = kSanitized ? 4 : 12;
+  const int rounds = kSanitized ? 8 : 30;
   for (int round = 0; round < rounds; ++round) {
     std::vector<pid_t> kids;
     for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 2000));

@@ -98,13 +98,10 @@ void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, 
   Store16(h + rec::kLength, n + kRecordHeaderBytes);
   const port::WallTime now = port::WallClock();
   const uint32_t micros = Microseconds();  // read right after the system clock
-  h[rec::kTimeFlags] = static_cast<uint8_t>(3u | (((micros >> 16) & 0xFu) << 4));
+  StoreRecordTime(h, now.seconds, now.milliseconds, micros);
   Store32(h + rec::kProcessId, port::CurrentProcessId());
   Store32(h + rec::kThreadId, port::CurrentThreadId());
-  Store32(h + rec::kSeconds, now.seconds);
-  Store16(h + rec::kMilliseconds, now.milliseconds);
   Store16(h + rec::kStatusId, statusId);
-  Store16(h + rec::kMicros, micros & 0xFFFFu);
   Store32(h + rec::kOwnerThreadId, ownerThreadId);
 }
 
