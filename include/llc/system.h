@@ -26,8 +26,10 @@ typedef void* LLC_HANDLE;
 #define LLC_FILELOCK_CANNOT_OPEN (-2)
 #define LLC_FILELOCK_LOCK_FAILED (-3)
 
-/* A thread function: one pointer-sized argument, a 32-bit exit code. */
-typedef uint32_t (*LLC_THREAD_FUNC)(void* arg);
+/* A thread function: one pointer-sized argument, a 32-bit exit code. On
+ * 32-bit Windows it is __stdcall (LLC_THREADCALL), as the runtime's thread
+ * start expects; elsewhere the marker is empty. */
+typedef uint32_t (LLC_THREADCALL *LLC_THREAD_FUNC)(void* arg);
 
 LLC_EXTERN_C_BEGIN
 

@@ -25,11 +25,12 @@ int EventSet(Event* e) { return SetEvent(AsHandle(e)) ? 0 : LastError(); }
 
 int EventReset(Event* e) { return ResetEvent(AsHandle(e)) ? 0 : LastError(); }
 
-// 0 signalled, 258 (WAIT_TIMEOUT) timed out; an abandoned or failed wait
-// gives the system's wait result with the error.
+// 0 signalled, 258 (WAIT_TIMEOUT) timed out, with ERROR_TIMEOUT as the
+// error; an abandoned or failed wait gives the system's wait result and
+// error. Any waitable handle will do (thread handles too).
 uint32_t WaitEvent(Event* e, uint32_t timeoutMs, int* error) {
   DWORD r = WaitForSingleObject(AsHandle(e), timeoutMs);
-  if (error) *error = (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) ? 0 : LastError();
+  if (error) *error = r == WAIT_OBJECT_0 ? 0 : r == WAIT_TIMEOUT ? ERROR_TIMEOUT : LastError();
   return r;
 }
 

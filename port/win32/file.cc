@@ -48,8 +48,9 @@ FileHandle FileOpenRead(const char* path, int* error) {
   return Open(path, GENERIC_READ, OPEN_EXISTING, error);
 }
 
-void FileClose(FileHandle f) {
-  if (f != kInvalidFile) CloseHandle(AsHandle(f));
+int FileClose(FileHandle f) {
+  if (f == kInvalidFile) return ERROR_INVALID_HANDLE;
+  return CloseHandle(AsHandle(f)) ? 0 : LastError();
 }
 
 int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_t* done) {

@@ -138,8 +138,15 @@ uint32_t LLC_THREADCALL SetFlag(void* arg) {
   return 7;
 }
 
+struct Blocked {
+  port::Event* started;
+  port::Event* never;
+};
+
 uint32_t LLC_THREADCALL WaitForEvent(void* arg) {
-  port::WaitEvent(static_cast<port::Event*>(arg), port::kInfinite, nullptr);
+  auto* b = static_cast<Blocked*>(arg);
+  port::EventSet(b->started);
+  port::WaitEvent(b->never, port::kInfinite, nullptr);
   return 0;
 }
 
@@ -164,15 +171,22 @@ TEST(PortThread, SuspendedThreadRunsAfterResume) {
 TEST(PortThread, TerminateEndsAThreadAndKeepsTheHandle) {
   int err = -1;
   port::Event* never = port::EventCreate(true, false, nullptr, &err);
+  port::Event* started = port::EventCreate(true, false, nullptr, &err);
   ASSERT_NE(never, nullptr);
-  port::Thread* t = port::ThreadCreate(&WaitForEvent, never, 65536, false, &err);
+  ASSERT_NE(started, nullptr);
+  Blocked blocked{started, never};
+  port::Thread* t = port::ThreadCreate(&WaitForEvent, &blocked, 65536, false, &err);
   ASSERT_NE(t, nullptr);
+  // Ended only once it waits: a thread that is still starting may hold the
+  // loader's or the runtime's locks, which TerminateThread would never give back.
+  EXPECT_EQ(port::WaitEvent(started, port::kInfinite, &err), port::kWaitSignalled);
   EXPECT_EQ(port::ThreadTerminate(t, 99), 0);
   EXPECT_EQ(port::WaitThread(t, port::kInfinite, &err), port::kWaitSignalled);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(reinterpret_cast<HANDLE>(t), &code));
   EXPECT_EQ(code, 99u);
   EXPECT_EQ(port::HandleClose(t), 0);
+  EXPECT_EQ(port::HandleClose(started), 0);
   EXPECT_EQ(port::HandleClose(never), 0);
   EXPECT_NE(port::HandleClose(never), 0) << "a closed handle";
 }
@@ -185,7 +199,7 @@ TEST(PortEvent, ManualAutoAndNamed) {
   EXPECT_EQ(port::WaitEvent(manual, 0, &err), port::kWaitSignalled) << "manual reset stays set";
   EXPECT_EQ(port::EventReset(manual), 0);
   EXPECT_EQ(port::WaitEvent(manual, 0, &err), port::kWaitTimeout);
-  EXPECT_EQ(err, 0);
+  EXPECT_EQ(err, ERROR_TIMEOUT);
 
   port::Event* autoReset = port::EventCreate(false, false, nullptr, &err);
   ASSERT_NE(autoReset, nullptr);
