@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -120,6 +124,18 @@ TEST(FileLock, OtherProcessWaitsForTheFirstEnd) {
   LLC_HANDLE h = nullptr;
   ASSERT_EQ(LLC_FileLockStart(path.c_str(), &h), LLC_FILELOCK_OK);
   Overwrite(path, "held");
+#if defined(_WIN32)
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  std::string command = std::string("\"") + self + "\" --gtest_filter=FileLockChildProcess.LockAndReport";
+  ASSERT_TRUE(SetEnvironmentVariableA("LLC_FILELOCK_CHILD", path.c_str()));
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION child{};
+  BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child);
+  SetEnvironmentVariableA("LLC_FILELOCK_CHILD", nullptr);
+  ASSERT_TRUE(started);
+#else
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -128,15 +144,25 @@ TEST(FileLock, OtherProcessWaitsForTheFirstEnd) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
+#endif
   struct stat st {};
   while (stat(ready.c_str(), &st) != 0) LLC_MilliSleep(1);
   LLC_MilliSleep(100);
   Overwrite(path, "free");
   LLC_FileLockEnd(&h);
+#if defined(_WIN32)
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(child.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+#else
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
   EXPECT_EQ(Contents(path), "child");  // the child got the lock after us
   std::remove(path.c_str());
   std::remove(ready.c_str());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -54,14 +57,22 @@ class BmpTest : public ::testing::Test {
   void SetUp() override {
     dir_ = ::testing::TempDir() + "llc_bmp_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+#if defined(_WIN32)
+    std::filesystem::remove_all(dir_);
+#else
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+#endif
     ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
   }
   void TearDown() override {
     llc::testing::FailAllocationAfter(-1);
+#if defined(_WIN32)
+    std::filesystem::remove_all(dir_);
+#else
     std::string cmd = "rm -rf '" + dir_ + "'";
     std::system(cmd.c_str());
+#endif
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
@@ -136,6 +147,9 @@ TEST_F(BmpTest, IndependentReaderFindsEveryPixel) {
     }
   }
   WriteFile(Path("manifest"), manifest.data(), manifest.size());
+#if defined(_WIN32)
+  GTEST_SKIP() << "the reader is a Python script, run on the build machine";
+#else
   const char* src = std::getenv("LLC_TEST_SOURCE_DIR");
   ASSERT_NE(src, nullptr);
   const std::string script = std::string(src) + "/imaging/testdata/read_bmp.py";
@@ -155,6 +169,7 @@ TEST_F(BmpTest, IndependentReaderFindsEveryPixel) {
     return;
   }
   GTEST_SKIP() << "python3 with PIL not found";
+#endif
 }
 
 // Buffers cut short: the headers as far as they fit, then the bottom rows
@@ -241,6 +256,9 @@ TEST_F(BmpTest, AllocationFailureRemovesTheFile) {
 // 0 and removes the incomplete file. Runs in a child process, which alone
 // gets the limit.
 TEST_F(BmpTest, ShortWriteRemovesTheFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a per-process file size limit (setrlimit), which Windows does not have";
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto pic = RandomPicture(64, 64, 7);
   const std::string path = Path("short.bmp");
@@ -255,6 +273,7 @@ TEST_F(BmpTest, ShortWriteRemovesTheFile) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(Exists(path));
+#endif
 }
 
 }  // namespace

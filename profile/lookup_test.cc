@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "llc/profile.h"
+#include "port/port.h"
 #include "profile/profile_test_util.h"
 #include "profile/text.h"
 
@@ -140,9 +141,9 @@ TEST(ProfileResolvePath, SeparatorsAndWindir) {
   const struct {
     const char* name;
     std::optional<std::string> windir;
-    const char* path;
+    std::string path;
   } cases[] = {
-      {"a.ini", "/etc/kit", "/etc/kit/a.ini"},
+      {"a.ini", "/etc/kit", std::string("/etc/kit") + llc::port::kPathSeparator + "a.ini"},  // joined
       {"a.ini", "/etc/kit/", "/etc/kit/a.ini"},
       {"a.ini", "C:\\kit\\", "C:\\kit\\a.ini"},
       {"a.ini", std::nullopt, "a.ini"},
@@ -155,7 +156,7 @@ TEST(ProfileResolvePath, SeparatorsAndWindir) {
     ScopedEnv env("windir", c.windir);
     ProfilePath p;
     ASSERT_TRUE(ProfileResolvePath(c.name, &p)) << c.name;
-    EXPECT_STREQ(p.text, c.path);
+    EXPECT_EQ(std::string(p.text), c.path);
   }
 }
 

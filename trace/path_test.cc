@@ -4,10 +4,20 @@
 #include <cstring>
 #include <string>
 
+#include "port/port.h"
 #include "trace/path.h"
 
 namespace llc::trace {
 namespace {
+
+// The paths below are written with '/'; this gives them the platform's separator.
+std::string Native(const char* path) {
+  std::string s(path);
+  for (char& c : s) {
+    if (c == '/') c = port::kPathSeparator;
+  }
+  return s;
+}
 
 struct Case {
   const char* directory;
@@ -31,11 +41,12 @@ TEST(TracePath, ComposesWithOneSeparatorAndFindsTheExtension) {
     char dest[LLC_TRACE_PATH_BYTES];
     std::memset(dest, 'x', sizeof dest);
     uint8_t ext = 0xEE;
-    ASSERT_EQ(ComposePath(c.directory, c.name, dest, &ext), kComposeOk) << c.path;
-    EXPECT_STREQ(dest, c.path);
-    int expected = c.extPos < 0 ? static_cast<int>(std::strlen(c.path)) : c.extPos;
+    const std::string dir = Native(c.directory), name = Native(c.name), path = Native(c.path);
+    ASSERT_EQ(ComposePath(dir.c_str(), name.c_str(), dest, &ext), kComposeOk) << c.path;
+    EXPECT_EQ(std::string(dest), path);
+    int expected = c.extPos < 0 ? static_cast<int>(path.size()) : c.extPos;
     EXPECT_EQ(ext, expected) << c.path;
-    for (size_t i = std::strlen(c.path); i < 256; ++i) ASSERT_EQ(dest[i], '\0') << c.path;
+    for (size_t i = path.size(); i < 256; ++i) ASSERT_EQ(dest[i], '\0') << c.path;
     EXPECT_EQ(dest[256], 'x');  // only the first 256 bytes are written
   }
 }
@@ -57,7 +68,7 @@ TEST(TracePath, RefusesMissingPartsAndPathsOver254) {
   EXPECT_EQ(std::strlen(dest), 254u);
   EXPECT_EQ(ext, 254);
   // A 200-character directory that ends in the separator needs no second one.
-  std::string ending = dir.substr(0, 199) + "/";
+  std::string ending = dir.substr(0, 199) + port::kPathSeparator;
   EXPECT_EQ(ComposePath(ending.c_str(), tooLong.c_str(), dest, &ext), kComposeOk);
   EXPECT_EQ(std::strlen(dest), 254u);
 }

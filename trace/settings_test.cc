@@ -5,10 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "port/port.h"
 #include "status/test_control.h"
 
 namespace llc::test {
 namespace {
+
+// A trace path as the library composes it: directory, separator, file name.
+std::string Joined(const char* dir, const char* name) { return std::string(dir) + port::kPathSeparator + name; }
 
 using TraceSettings = ControlTest;
 
@@ -24,7 +28,7 @@ TEST_F(TraceSettings, StoresTheSettingsAndSizesTheRings) {
   EXPECT_EQ(s.checkThread, 7u);
   EXPECT_STREQ(s.traceDir, "/var/log");
   EXPECT_STREQ(s.traceName, "trace.bin");
-  EXPECT_STREQ(s.tracePath, "/var/log/trace.bin");
+  EXPECT_EQ(std::string(s.tracePath), Joined("/var/log", "trace.bin"));
   EXPECT_EQ(s.extPos, 14);
   EXPECT_EQ(s.generations, 3);
   EXPECT_EQ(s.maxFileBytes, 102400u);
@@ -40,7 +44,7 @@ TEST_F(TraceSettings, StoresTheSettingsAndSizesTheRings) {
 
   // A failed composition keeps the old path; null or empty texts keep theirs.
   LLCTrace_SetIniInfo(nullptr, 0, 0, "", nullptr, 0, 1, 1, 0, 0, 8);
-  EXPECT_STREQ(s.tracePath, "/var/log/trace.bin");
+  EXPECT_EQ(std::string(s.tracePath), Joined("/var/log", "trace.bin"));
   EXPECT_EQ(s.extPos, 14);
   EXPECT_STREQ(s.traceDir, "/var/log");
   EXPECT_STREQ(s.traceName, "trace.bin");
@@ -50,7 +54,7 @@ TEST_F(TraceSettings, StoresTheSettingsAndSizesTheRings) {
   std::string longDir = "/" + std::string(300, 'd');
   LLCTrace_SetIniInfo(nullptr, 0, 0, longDir.c_str(), "t", 0, 1, 1, 0, 0, 8);
   EXPECT_EQ(std::strlen(s.traceDir), 259u);  // cut to 259 characters
-  EXPECT_STREQ(s.tracePath, "/var/log/trace.bin");  // too long to compose
+  EXPECT_EQ(std::string(s.tracePath), Joined("/var/log", "trace.bin"));  // too long to compose
 }
 
 TEST_F(TraceSettings, ActivationCopiesTheSettingsIntoTheContext) {
@@ -83,7 +87,7 @@ TEST_F(TraceSettings, ActivationCopiesTheSettingsIntoTheContext) {
   // Later settings reach only contexts activated afterwards.
   LLCTrace_SetIniInfo(nullptr, 1, 0, "/other", "x.log", 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(c.level, 9u);
-  EXPECT_STREQ(c.filePath, "/var/log/trace.bin");
+  EXPECT_EQ(std::string(c.filePath), Joined("/var/log", "trace.bin"));
 }
 
 TEST_F(TraceSettings, MaskZeroGivesNoRingsAndNoHistory) {
@@ -127,7 +131,7 @@ class TraceContextCalls : public ControlTest {
 
 TEST_F(TraceContextCalls, SetTraceInfoChangesPathMaskFlagsAndOutput) {
   EXPECT_EQ(LLCTrace_SetTraceInfo(h, &Output, "/tmp", "other.log", 1, 2, 0x21, 3, 6), 0);
-  EXPECT_STREQ(h->filePath, "/tmp/other.log");
+  EXPECT_EQ(std::string(h->filePath), Joined("/tmp", "other.log"));
   EXPECT_EQ(h->extPos, 10);
   EXPECT_EQ(h->outputFunc, &Output);
   EXPECT_EQ(h->traceBuffer.mask, 0x21u);
@@ -138,7 +142,7 @@ TEST_F(TraceContextCalls, SetTraceInfoChangesPathMaskFlagsAndOutput) {
   // A null handle means the calling thread's record; a failed composition
   // keeps the path.
   EXPECT_EQ(LLCTrace_SetTraceInfo(nullptr, nullptr, nullptr, "x", 0, 0, 0x4, 0, 1), 0);
-  EXPECT_STREQ(h->filePath, "/tmp/other.log");
+  EXPECT_EQ(std::string(h->filePath), Joined("/tmp", "other.log"));
   EXPECT_EQ(h->outputFunc, nullptr);
   EXPECT_EQ(h->traceBuffer.mask, 0x4u);
 
@@ -151,12 +155,12 @@ TEST_F(TraceContextCalls, SetTraceInfoChangesPathMaskFlagsAndOutput) {
 
 TEST_F(TraceContextCalls, ChangeFileComposesWithTheTraceDirectory) {
   EXPECT_EQ(LLCTrace_ChangeFile(h, "next.bin"), 0);
-  EXPECT_STREQ(h->filePath, "/var/log/next.bin");
+  EXPECT_EQ(std::string(h->filePath), Joined("/var/log", "next.bin"));
   EXPECT_EQ(h->extPos, 13);
   EXPECT_EQ(LLCTrace_ChangeFile(h, ""), 1);
   EXPECT_EQ(LLCTrace_ChangeFile(h, nullptr), 1);
   EXPECT_EQ(LLCTrace_ChangeFile(h, std::string(250, 'n').c_str()), 2);
-  EXPECT_STREQ(h->filePath, "/var/log/next.bin");
+  EXPECT_EQ(std::string(h->filePath), Joined("/var/log", "next.bin"));
   EXPECT_EQ(LLCTrace_ChangeFile(nullptr, "x"), -1);
   LLCThrdStat_FreeThrdStatus(nullptr, 0);
   EXPECT_EQ(LLCTrace_ChangeFile(h, "x"), -1);  // no longer active
