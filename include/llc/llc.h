@@ -7,5 +7,7 @@
 #include "llc/clock.h"
 #include "llc/aes.h"
 #include "llc/tamper.h"
+#include "llc/trace.h"
+#include "llc/thrdstat.h"
 
 #endif /* LLC_LLC_H */
