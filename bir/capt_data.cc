@@ -3,6 +3,7 @@
 // addresses of its parts, resizing the block, and inserting or replacing one
 // image while the images after it stay packed behind it.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "bir/bir_internal.h"
@@ -63,6 +64,26 @@ std::size_t OldDataBytes(const BIR* bir) {
   return n < usable ? n : usable;
 }
 
+// Fills *ptrs for the block at `data`. In packed mode the image sizes are
+// read only where all four bytes of a size lie in the block's first `limit`
+// bytes; a block too short to hold a size holds no image there (size 0).
+void LayOut(void* data, std::size_t limit, CaptBioDataPtrs* ptrs, uint32_t mode) {
+  *ptrs = CaptBioDataPtrs{};
+  void* cursor = data;
+  LLCGetPtrsByStructInfo(ptrs->Field, &cursor, kCaptHeaderInfo, kHeaderEntries);
+  const auto base = reinterpret_cast<uintptr_t>(data);
+  auto at = reinterpret_cast<uintptr_t>(cursor);
+  for (uint32_t j = 0; j < LLC_CAPT_IMAGES; ++j) {
+    ptrs->Image[j] = reinterpret_cast<uint8_t*>(at);
+    if (mode != LLC_CAPT_PACKED) {
+      at += LLC_CAPT_SLOT_BYTES;
+      continue;
+    }
+    const uint8_t* size = ImageSizeField(*ptrs, j);
+    if (reinterpret_cast<uintptr_t>(size) - base + 4 <= limit) at += LoadU32(size);
+  }
+}
+
 }  // namespace
 
 }  // namespace llc
@@ -71,14 +92,7 @@ extern "C" {
 
 LLC_API uint32_t Bmv_GetCaptBioDataPtrs(void* data, CaptBioDataPtrs* ptrs, uint32_t mode) {
   if (data == nullptr || ptrs == nullptr) return LLC_BIR_E_NULL;
-  *ptrs = CaptBioDataPtrs{};
-  void* cursor = data;
-  LLCGetPtrsByStructInfo(ptrs->Field, &cursor, llc::kCaptHeaderInfo, llc::kHeaderEntries);
-  auto at = reinterpret_cast<uintptr_t>(cursor);
-  for (uint32_t j = 0; j < LLC_CAPT_IMAGES; ++j) {
-    ptrs->Image[j] = reinterpret_cast<uint8_t*>(at);
-    at += mode == LLC_CAPT_PACKED ? llc::LoadU32(llc::ImageSizeField(*ptrs, j)) : LLC_CAPT_SLOT_BYTES;
-  }
+  llc::LayOut(data, SIZE_MAX, ptrs, mode);
   return LLC_BIR_OK;
 }
 
@@ -94,7 +108,11 @@ LLC_API uint32_t Bmv_ReAllocCaptBioData(BIR* bir, uint32_t size, CaptBioDataPtrs
   }
   llc::InstallDataBlock(bir, fresh, size);
   if (ptrs == nullptr) return LLC_BIR_OK;
-  return Bmv_GetCaptBioDataPtrs(fresh, ptrs, LLC_CAPT_PACKED);
+  if (fresh == nullptr) return LLC_BIR_E_NULL;
+  // The new block may be too short for the image sizes (they end at 60):
+  // only the sizes it holds are read.
+  llc::LayOut(fresh, size, ptrs, LLC_CAPT_PACKED);
+  return LLC_BIR_OK;
 }
 
 LLC_API uint32_t Bmv_IncAllocBioData(BIR* bir, uint32_t extra, CaptBioDataPtrs* ptrs) {

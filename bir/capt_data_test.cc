@@ -82,6 +82,26 @@ TEST_F(CaptDataTest, ResizeToZero) {
   EXPECT_EQ(Bmv_IncAllocBioData(nullptr, 10, nullptr), LLC_BIR_E_NULL);
 }
 
+// A block cut shorter than the image sizes (which end at offset 60): the
+// addresses count only the sizes that the new block still holds.
+TEST_F(CaptDataTest, ResizeBelowTheImageSizes) {
+  const uint32_t sizes[7] = {1, 2, 3, 4, 5, 6, 7};
+  struct Case {
+    uint32_t size;
+    std::size_t at[7];
+  } cases[] = {{40, {112, 113, 115, 115, 115, 115, 115}}, {59, {112, 113, 115, 118, 122, 127, 133}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, LLC_CAPT_HEADER_BYTES, nullptr), LLC_BIR_OK);
+    std::memcpy(Data() + 32, sizes, sizeof sizes);
+    ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, c.size, &ptrs_), LLC_BIR_OK);
+    EXPECT_EQ(bir_->Length, 16u + c.size);
+    EXPECT_EQ(ptrs_.Field[11], Data() + 32);
+    EXPECT_EQ(ptrs_.Field[12], Data() + 60);
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(ptrs_.Image[j], Data() + c.at[j]) << j;
+  }
+}
+
 // Growing and shrinking make a new block that keeps the leading bytes; a
 // negative amount in two's complement removes bytes.
 TEST_F(CaptDataTest, IncAllocKeepsLeadingBytes) {
