@@ -131,9 +131,10 @@ LLC_API uint32_t Bmv_MoveDataAndMakeInsertSpace(void* start, uint32_t size, void
   return 0;
 }
 
-// Besides the null pointers, three inputs are refused with 70 because they
-// would make the copy run outside the block: an index above 6, an image area
-// that the header places outside the block, and a new size beyond 32 bits.
+// Besides the null pointers, four inputs are refused with 70 because they
+// would make the copy run outside the block: an index above 6, a block
+// shorter than the header, an image area that the header places outside the
+// block, and a new size beyond 32 bits.
 LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const void* image,
                                              uint32_t imageSize, CaptBioDataPtrs* ptrs) {
   if (bir == nullptr || bir->BiometricData == nullptr || ptrs == nullptr ||
@@ -141,6 +142,9 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
     return LLC_BIR_E_NULL;
   auto* data = static_cast<uint8_t*>(bir->BiometricData);
   const uint64_t dataBytes = llc::BioDataBytes(*bir);
+  // A block shorter than the header has no image area, and its image sizes
+  // may lie past its end.
+  if (dataBytes < LLC_CAPT_HEADER_BYTES) return LLC_BIR_E_NULL;
   const uint32_t old = llc::LoadU32(llc::ImageSizeField(*ptrs, index));
   const auto areaAt = reinterpret_cast<uintptr_t>(ptrs->Image[index]);
   const auto base = reinterpret_cast<uintptr_t>(data);

@@ -210,6 +210,10 @@ TEST_F(CaptDataTest, InsertRefusals) {
   EXPECT_EQ(bir_->Length, 16u + 112);
   BIR empty{};
   EXPECT_EQ(Bmv_InsertCaptImage2BioData(&empty, 0, image.data(), 10, &ptrs_), LLC_BIR_E_NULL);
+  // A block shorter than the header holds no image area (nor image 6's size).
+  ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, 40, &ptrs_), LLC_BIR_OK);
+  EXPECT_EQ(Bmv_InsertCaptImage2BioData(bir_, 6, image.data(), 10, &ptrs_), LLC_BIR_E_NULL);
+  EXPECT_EQ(bir_->Length, 16u + 40);
 }
 
 TEST(CaptDataMove, OpensAGapAndMovesOnlyInsideTheData) {
