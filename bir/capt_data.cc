@@ -145,12 +145,14 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
   // A block shorter than the header has no image area, and its image sizes
   // may lie past its end.
   if (dataBytes < LLC_CAPT_HEADER_BYTES) return LLC_BIR_E_NULL;
-  const uint32_t old = llc::LoadU32(llc::ImageSizeField(*ptrs, index));
-  const auto areaAt = reinterpret_cast<uintptr_t>(ptrs->Image[index]);
-  const auto base = reinterpret_cast<uintptr_t>(data);
-  if (areaAt < base + LLC_CAPT_HEADER_BYTES || areaAt - base + uint64_t{old} > dataBytes)
-    return LLC_BIR_E_NULL;
-  const uint64_t offset = areaAt - base;
+  // The image area is where the header puts it now, as the block will be
+  // laid out after the resize: the caller's image addresses may predate a
+  // size that it has recorded since.
+  CaptBioDataPtrs now;
+  llc::LayOut(data, LLC_CAPT_HEADER_BYTES, &now, LLC_CAPT_PACKED);
+  const uint32_t old = llc::LoadU32(llc::ImageSizeField(now, index));
+  const uint64_t offset = reinterpret_cast<uintptr_t>(now.Image[index]) - reinterpret_cast<uintptr_t>(data);
+  if (offset < LLC_CAPT_HEADER_BYTES || offset + old > dataBytes) return LLC_BIR_E_NULL;
   const uint64_t newBytes = dataBytes - old + imageSize;
   if (newBytes > UINT32_MAX - LLC_BIR_HEADER_BYTES) return LLC_BIR_E_NULL;
 

@@ -169,6 +169,32 @@ TEST_F(CaptDataTest, InsertWithNullImage) {
   EXPECT_EQ(ptrs_.Image[1], Data() + 212);
 }
 
+// After a null-image insert the caller fills the area and records its size
+// in the header; the addresses it still holds are those of before. The next
+// insert finds the image areas where the header now puts them, whether it
+// grows or shrinks the block.
+TEST_F(CaptDataTest, InsertAfterTheCallerRecordedASize) {
+  for (uint32_t size : {80u, 20u}) {
+    SCOPED_TRACE(size);
+    TearDown();  // a fresh header-only block for each case
+    SetUp();
+    const auto first = Pattern(100, 1), second = Pattern(50, 2), filled = Pattern(300, 3);
+    Insert(0, first);
+    Insert(1, second);
+    ASSERT_EQ(Bmv_InsertCaptImage2BioData(bir_, 0, nullptr, 300, &ptrs_), LLC_BIR_OK);
+    std::memcpy(Data() + 112, filled.data(), 300);
+    const uint32_t recorded = 300;
+    std::memcpy(Data() + 32, &recorded, 4);
+    const auto next = Pattern(size, 4);
+    Insert(1, next);
+    EXPECT_EQ(bir_->Length, 16u + 112 + 300 + size);
+    EXPECT_EQ(std::memcmp(Data() + 112, filled.data(), 300), 0);
+    EXPECT_EQ(std::memcmp(Data() + 412, next.data(), size), 0);
+    EXPECT_EQ(ImageSize(ptrs_, 1), size);
+    EXPECT_EQ(ptrs_.Image[2], Data() + 412 + size);
+  }
+}
+
 TEST_F(CaptDataTest, AllocationFailureLeavesTheOldBlock) {
   const auto first = Pattern(1000, 1), second = Pattern(500, 2);
   Insert(0, first);
