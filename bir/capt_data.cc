@@ -3,6 +3,7 @@
 // addresses of its parts, resizing the block, and inserting or replacing one
 // image while the images after it stay packed behind it.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "bir/bir_internal.h"
@@ -63,6 +64,26 @@ std::size_t OldDataBytes(const BIR* bir) {
   return n < usable ? n : usable;
 }
 
+// Fills *ptrs for the block at `data`. In packed mode the image sizes are
+// read only where all four bytes of a size lie in the block's first `limit`
+// bytes; a block too short to hold a size holds no image there (size 0).
+void LayOut(void* data, std::size_t limit, CaptBioDataPtrs* ptrs, uint32_t mode) {
+  *ptrs = CaptBioDataPtrs{};
+  void* cursor = data;
+  LLCGetPtrsByStructInfo(ptrs->Field, &cursor, kCaptHeaderInfo, kHeaderEntries);
+  const auto base = reinterpret_cast<uintptr_t>(data);
+  auto at = reinterpret_cast<uintptr_t>(cursor);
+  for (uint32_t j = 0; j < LLC_CAPT_IMAGES; ++j) {
+    ptrs->Image[j] = reinterpret_cast<uint8_t*>(at);
+    if (mode != LLC_CAPT_PACKED) {
+      at += LLC_CAPT_SLOT_BYTES;
+      continue;
+    }
+    const uint8_t* size = ImageSizeField(*ptrs, j);
+    if (reinterpret_cast<uintptr_t>(size) - base + 4 <= limit) at += LoadU32(size);
+  }
+}
+
 }  // namespace
 
 }  // namespace llc
@@ -71,14 +92,7 @@ extern "C" {
 
 LLC_API uint32_t Bmv_GetCaptBioDataPtrs(void* data, CaptBioDataPtrs* ptrs, uint32_t mode) {
   if (data == nullptr || ptrs == nullptr) return LLC_BIR_E_NULL;
-  *ptrs = CaptBioDataPtrs{};
-  void* cursor = data;
-  LLCGetPtrsByStructInfo(ptrs->Field, &cursor, llc::kCaptHeaderInfo, llc::kHeaderEntries);
-  auto at = reinterpret_cast<uintptr_t>(cursor);
-  for (uint32_t j = 0; j < LLC_CAPT_IMAGES; ++j) {
-    ptrs->Image[j] = reinterpret_cast<uint8_t*>(at);
-    at += mode == LLC_CAPT_PACKED ? llc::LoadU32(llc::ImageSizeField(*ptrs, j)) : LLC_CAPT_SLOT_BYTES;
-  }
+  llc::LayOut(data, SIZE_MAX, ptrs, mode);
   return LLC_BIR_OK;
 }
 
@@ -94,7 +108,11 @@ LLC_API uint32_t Bmv_ReAllocCaptBioData(BIR* bir, uint32_t size, CaptBioDataPtrs
   }
   llc::InstallDataBlock(bir, fresh, size);
   if (ptrs == nullptr) return LLC_BIR_OK;
-  return Bmv_GetCaptBioDataPtrs(fresh, ptrs, LLC_CAPT_PACKED);
+  if (fresh == nullptr) return LLC_BIR_E_NULL;
+  // The new block may be too short for the image sizes (they end at 60):
+  // only the sizes it holds are read.
+  llc::LayOut(fresh, size, ptrs, LLC_CAPT_PACKED);
+  return LLC_BIR_OK;
 }
 
 LLC_API uint32_t Bmv_IncAllocBioData(BIR* bir, uint32_t extra, CaptBioDataPtrs* ptrs) {
@@ -113,9 +131,10 @@ LLC_API uint32_t Bmv_MoveDataAndMakeInsertSpace(void* start, uint32_t size, void
   return 0;
 }
 
-// Besides the null pointers, three inputs are refused with 70 because they
-// would make the copy run outside the block: an index above 6, an image area
-// that the header places outside the block, and a new size beyond 32 bits.
+// Besides the null pointers, four inputs are refused with 70 because they
+// would make the copy run outside the block: an index above 6, a block
+// shorter than the header, an image area that the header places outside the
+// block, and a new size beyond 32 bits.
 LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const void* image,
                                              uint32_t imageSize, CaptBioDataPtrs* ptrs) {
   if (bir == nullptr || bir->BiometricData == nullptr || ptrs == nullptr ||
@@ -123,12 +142,17 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
     return LLC_BIR_E_NULL;
   auto* data = static_cast<uint8_t*>(bir->BiometricData);
   const uint64_t dataBytes = llc::BioDataBytes(*bir);
-  const uint32_t old = llc::LoadU32(llc::ImageSizeField(*ptrs, index));
-  const auto areaAt = reinterpret_cast<uintptr_t>(ptrs->Image[index]);
-  const auto base = reinterpret_cast<uintptr_t>(data);
-  if (areaAt < base + LLC_CAPT_HEADER_BYTES || areaAt - base + uint64_t{old} > dataBytes)
-    return LLC_BIR_E_NULL;
-  const uint64_t offset = areaAt - base;
+  // A block shorter than the header has no image area, and its image sizes
+  // may lie past its end.
+  if (dataBytes < LLC_CAPT_HEADER_BYTES) return LLC_BIR_E_NULL;
+  // The image area is where the header puts it now, as the block will be
+  // laid out after the resize: the caller's image addresses may predate a
+  // size that it has recorded since.
+  CaptBioDataPtrs now;
+  llc::LayOut(data, LLC_CAPT_HEADER_BYTES, &now, LLC_CAPT_PACKED);
+  const uint32_t old = llc::LoadU32(llc::ImageSizeField(now, index));
+  const uint64_t offset = reinterpret_cast<uintptr_t>(now.Image[index]) - reinterpret_cast<uintptr_t>(data);
+  if (offset < LLC_CAPT_HEADER_BYTES || offset + old > dataBytes) return LLC_BIR_E_NULL;
   const uint64_t newBytes = dataBytes - old + imageSize;
   if (newBytes > UINT32_MAX - LLC_BIR_HEADER_BYTES) return LLC_BIR_E_NULL;
 

@@ -82,6 +82,26 @@ TEST_F(CaptDataTest, ResizeToZero) {
   EXPECT_EQ(Bmv_IncAllocBioData(nullptr, 10, nullptr), LLC_BIR_E_NULL);
 }
 
+// A block cut shorter than the image sizes (which end at offset 60): the
+// addresses count only the sizes that the new block still holds.
+TEST_F(CaptDataTest, ResizeBelowTheImageSizes) {
+  const uint32_t sizes[7] = {1, 2, 3, 4, 5, 6, 7};
+  struct Case {
+    uint32_t size;
+    std::size_t at[7];
+  } cases[] = {{40, {112, 113, 115, 115, 115, 115, 115}}, {59, {112, 113, 115, 118, 122, 127, 133}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, LLC_CAPT_HEADER_BYTES, nullptr), LLC_BIR_OK);
+    std::memcpy(Data() + 32, sizes, sizeof sizes);
+    ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, c.size, &ptrs_), LLC_BIR_OK);
+    EXPECT_EQ(bir_->Length, 16u + c.size);
+    EXPECT_EQ(ptrs_.Field[11], Data() + 32);
+    EXPECT_EQ(ptrs_.Field[12], Data() + 60);
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(ptrs_.Image[j], Data() + c.at[j]) << j;
+  }
+}
+
 // Growing and shrinking make a new block that keeps the leading bytes; a
 // negative amount in two's complement removes bytes.
 TEST_F(CaptDataTest, IncAllocKeepsLeadingBytes) {
@@ -149,6 +169,32 @@ TEST_F(CaptDataTest, InsertWithNullImage) {
   EXPECT_EQ(ptrs_.Image[1], Data() + 212);
 }
 
+// After a null-image insert the caller fills the area and records its size
+// in the header; the addresses it still holds are those of before. The next
+// insert finds the image areas where the header now puts them, whether it
+// grows or shrinks the block.
+TEST_F(CaptDataTest, InsertAfterTheCallerRecordedASize) {
+  for (uint32_t size : {80u, 20u}) {
+    SCOPED_TRACE(size);
+    TearDown();  // a fresh header-only block for each case
+    SetUp();
+    const auto first = Pattern(100, 1), second = Pattern(50, 2), filled = Pattern(300, 3);
+    Insert(0, first);
+    Insert(1, second);
+    ASSERT_EQ(Bmv_InsertCaptImage2BioData(bir_, 0, nullptr, 300, &ptrs_), LLC_BIR_OK);
+    std::memcpy(Data() + 112, filled.data(), 300);
+    const uint32_t recorded = 300;
+    std::memcpy(Data() + 32, &recorded, 4);
+    const auto next = Pattern(size, 4);
+    Insert(1, next);
+    EXPECT_EQ(bir_->Length, 16u + 112 + 300 + size);
+    EXPECT_EQ(std::memcmp(Data() + 112, filled.data(), 300), 0);
+    EXPECT_EQ(std::memcmp(Data() + 412, next.data(), size), 0);
+    EXPECT_EQ(ImageSize(ptrs_, 1), size);
+    EXPECT_EQ(ptrs_.Image[2], Data() + 412 + size);
+  }
+}
+
 TEST_F(CaptDataTest, AllocationFailureLeavesTheOldBlock) {
   const auto first = Pattern(1000, 1), second = Pattern(500, 2);
   Insert(0, first);
@@ -190,6 +236,10 @@ TEST_F(CaptDataTest, InsertRefusals) {
   EXPECT_EQ(bir_->Length, 16u + 112);
   BIR empty{};
   EXPECT_EQ(Bmv_InsertCaptImage2BioData(&empty, 0, image.data(), 10, &ptrs_), LLC_BIR_E_NULL);
+  // A block shorter than the header holds no image area (nor image 6's size).
+  ASSERT_EQ(Bmv_ReAllocCaptBioData(bir_, 40, &ptrs_), LLC_BIR_OK);
+  EXPECT_EQ(Bmv_InsertCaptImage2BioData(bir_, 6, image.data(), 10, &ptrs_), LLC_BIR_E_NULL);
+  EXPECT_EQ(bir_->Length, 16u + 40);
 }
 
 TEST(CaptDataMove, OpensAGapAndMovesOnlyInsideTheData) {

@@ -5,8 +5,10 @@
 // Implementation 0 uses four 1-KB tables per direction plus a masked S-box
 // table for the last round. The rounds are written out, not looped: a 128-bit
 // key leaves after its ninth full round, a 192-bit key after its eleventh.
-// Blocks are read and written through byte loads, so aligned and unaligned
-// buffers take the same path and input may equal output.
+// Enciphering runs two blocks side by side where it can. Blocks are read
+// whole before they are written, through unaligned-safe word loads, so
+// aligned and unaligned buffers take the same path and input may equal
+// output.
 #include <atomic>
 #include <cstring>
 

@@ -4,9 +4,11 @@
 // allocation behaviour of the exports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/heap.h"
@@ -263,6 +265,55 @@ TEST_F(AesAllocation, LocalUpTo10240BytesOneAllocationAbove) {
   }
   llc::testing::FailAllocationAfter(0);
   EXPECT_EQ(AESCounterStream(128, key, counter, out.data(), 10256), -2);
+}
+
+// The heap block of counter values goes back wiped.
+TEST_F(AesAllocation, CounterBlockBufferIsWipedOnRelease) {
+  struct Seen {
+    int releases = 0;
+    bool allZero = true;
+  } seen;
+  llc::testing::SetReleaseObserver(
+      [](const void* block, std::size_t n, void* ctx) {
+        auto* s = static_cast<Seen*>(ctx);
+        ++s->releases;
+        for (std::size_t i = 0; i < n; ++i)
+          s->allZero = s->allZero && static_cast<const uint8_t*>(block)[i] == 0;
+      },
+      &seen);
+  uint8_t key[32] = {3}, counter[16] = {4};
+  Buf out(20000);
+  ASSERT_EQ(AESCounterStream(256, key, counter, out.data(), 20000), 0);
+  llc::testing::SetReleaseObserver(nullptr, nullptr);
+  EXPECT_EQ(seen.releases, 1);
+  EXPECT_TRUE(seen.allZero);
+}
+
+// One context serves several threads at once, and the exports keep no
+// shared state: every thread gets the single-threaded result.
+TEST(AesConcurrency, SharedContextAndParallelCalls) {
+  const Buf key = Bytes(kSp800Ctr[1].key), counter = Bytes(kSp800Ctr[1].counter);
+  Buf data(16 * 300);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  AESContext ctx;
+  ASSERT_EQ(llc::AESSetKey(&ctx, key.data(), 0, 256, llc::AESPreferredImplementation()), 0);
+  Buf expectBlocks(data.size()), expectStream(data.size());
+  ASSERT_EQ(llc::AESCryptBlocks(&ctx, expectBlocks.data(), data.data(), 16 * 300), 0);
+  ASSERT_EQ(AESCounterStream(256, key.data(), counter.data(), expectStream.data(), 16 * 300), 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) {
+        Buf blocks(data.size()), stream(data.size());
+        llc::AESCryptBlocks(&ctx, blocks.data(), data.data(), 16 * 300);
+        AESCounterStream(256, key.data(), counter.data(), stream.data(), 16 * 300);
+        if (blocks != expectBlocks || stream != expectStream) ++mismatches;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(AesCounterXor, AllLengthsInPlaceAndRefusals) {

@@ -3,7 +3,9 @@
  * the thread status control, runs four threads that each take their own
  * status record and trace points, messages, texts and data through it,
  * releases the records (which writes each thread's history to the trace
- * file) and frees the control. Its last line of output is the trace file's
+ * file) and frees the control. Thread 0 also records a traced error and
+ * reads it back. Then it writes a plain and a sealed settings file and reads
+ * values from both. Its last line of output is the trace file's
  * path, for scripts/demo.sh to show with llc-trace. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
@@ -11,6 +13,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "demo_error.h"
+#include "demo_settings.h"
 #include "llc/llc.h"
 
 enum { kThreads = 4 };
@@ -37,6 +41,7 @@ static void* Worker(void* arg) {
   LLCTrace_PointData(h, 6, 0, n, 3, sample, 8);
   LLCTrace_Data(h, 7, 0, 48, sample, sizeof sample);
   LLCTrace_Point(h, 8, 0, n, 0xFFFF);
+  if (n == 0 && DemoError(h) != 0) fprintf(stderr, "thread %u: the error read back differs\n", n);
 
   /* Releasing the record writes its history to the trace file. */
   LLCThrdStat_FreeThrdStatus(record, 0);
@@ -61,6 +66,8 @@ int main(void) {
   for (unsigned i = 0; i < kThreads; ++i) pthread_create(&threads[i], NULL, Worker, (void*)(size_t)i);
   for (unsigned i = 0; i < kThreads; ++i) pthread_join(threads[i], NULL);
   LLCThrdStat_FreeCtrl();
+
+  if (DemoSettings(dir) != 0) return 1;
 
   printf("%u threads traced into\n%s/demo.trc\n", (unsigned)kThreads, dir);
   return 0;

@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "demo_settings.h"
 #include "llc/llc.h"
 
-int DemoSettings(const char* dir);
 
 static const char kSettings[] =
     "; sensor settings of the demo\r\n"

@@ -288,5 +288,19 @@ TEST(ReadPrivateProfileText, PlainAndEncrypted) {
   EXPECT_EQ(e.position, 0x10001u);
 }
 
+// A body above 10,240 bytes makes the cipher allocate its own counter
+// blocks: that allocation failing is the cipher's failure, 0x1000A.
+TEST(Container, CipherAllocationFailure) {
+  ScratchDir dir;
+  std::string path = dir.Write("big.ini", View(Seal(std::string(20000, 'x'))));
+  ::llc::testing::FailAllocationAfter(3);  // file, working copy, keystream, then the cipher's
+  LLCErrorTriple e{};
+  EXPECT_EQ(ProfileReadFile(path.c_str(), 1, nullptr, &e), nullptr);
+  ::llc::testing::FailAllocationAfter(-1);
+  EXPECT_EQ(e.code, LLC_E_SETTINGS_FILE);
+  EXPECT_EQ(e.detail, 0xA002u);
+  EXPECT_EQ(e.position, 0x1000Au);
+}
+
 }  // namespace
 }  // namespace llc

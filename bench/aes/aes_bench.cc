@@ -5,12 +5,14 @@
 //   - implementation 0 (portable tables) against OpenSSL with its AES
 //     instructions masked off: the block cipher alone (AESCryptBlocks against
 //     ECB) and the whole keystream (against CTR, where OpenSSL then runs its
-//     bit-sliced SSSE3 code). OpenSSL reads OPENSSL_ia32cap once, when it
-//     initialises, so this pair runs in a second copy of this program started
-//     with the mask in its environment;
+//     bit-sliced SSSE3 code); and, for reference, against OpenSSL with SSSE3
+//     masked as well (its plain table code). OpenSSL reads OPENSSL_ia32cap
+//     once, when it initialises, so each masked comparison runs in another
+//     copy of this program started with the mask in its environment;
 //   - USBTamper_Encrypt plus USBTamper_Decrypt of a 640 x 480 image beside
 //     memcpy of the same image.
-// Each pair prints "bench NAME: ratio R (target >= T) ok|short".
+// Each pair with a target prints "bench NAME: ratio R (target >= T) ok|short";
+// the reference pairs and the scrambler print their figures without one.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <spawn.h>
@@ -36,8 +38,19 @@ namespace {
 
 constexpr uint32_t kStreamBytes = 64 * 1024;
 constexpr char kPortableMarker[] = "LLC_BENCH_AES_PORTABLE";
-// Clears the AES-NI bit (ECX bit 25 of CPUID leaf 1) of OpenSSL's capability word.
-constexpr char kMaskAesNi[] = "OPENSSL_ia32cap=~0x200000000000000";
+// The masks of OpenSSL's capability word for the portable comparisons: the
+// first clears AES-NI (ECX bit 25 of CPUID leaf 1), which is the target's
+// peer; the second also clears SSSE3 (ECX bit 9), which leaves OpenSSL its
+// plain table code, for reference.
+struct PortablePeer {
+  const char* label;
+  const char* mask;
+  bool target;
+};
+constexpr PortablePeer kPortablePeers[] = {
+    {"no_aesni", "OPENSSL_ia32cap=~0x200000000000000", true},
+    {"no_aesni_no_ssse3", "OPENSSL_ia32cap=~0x200020000000000", false},
+};
 
 const uint8_t kKey[32] = {0x60, 0x3d, 0xeb, 0x10, 0x15, 0xca, 0x71, 0xbe, 0x2b, 0x73, 0xae,
                           0xf0, 0x85, 0x7d, 0x77, 0x81, 0x1f, 0x35, 0x2c, 0x07, 0x3b, 0x61,
@@ -179,10 +192,19 @@ void PrintRatio(const Recorder& r, const char* name, const std::string& ours,
               ratio >= target ? "ok" : "short");
 }
 
-// Runs the portable half in a second copy of this program whose environment
-// masks AES-NI from OpenSSL; its Google Benchmark file output, if any, goes
-// beside ours with "-portable" in the name.
-int RunPortableCopy(int argc, char** argv) {
+// A ratio shown for reference, with no target.
+void PrintReference(const Recorder& r, const char* name, const std::string& ours,
+                    const std::string& peer) {
+  auto a = r.rate.find(ours), b = r.rate.find(peer);
+  if (a != r.rate.end() && b != r.rate.end() && b->second > 0)
+    std::printf("bench %s: ratio %.3f (reference only)\n", name, a->second / b->second);
+}
+
+// Runs the portable half in another copy of this program whose environment
+// masks instructions from OpenSSL; its Google Benchmark file output, if any,
+// goes beside ours with the peer's label in the name.
+int RunPortableCopy(int argc, char** argv, int peer) {
+  const std::string suffix = std::string("-") + kPortablePeers[peer].label;
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -190,7 +212,7 @@ int RunPortableCopy(int argc, char** argv) {
     if (a.rfind(out, 0) == 0) {
       std::string path = a.substr(out.size());
       auto dot = path.rfind('.');
-      a = out + (dot == std::string::npos ? path + "-portable" : path.insert(dot, "-portable"));
+      a = out + (dot == std::string::npos ? path + suffix : path.insert(dot, suffix));
     }
     args.push_back(a);
   }
@@ -200,8 +222,8 @@ int RunPortableCopy(int argc, char** argv) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, "OPENSSL_ia32cap=", 16) != 0) env.push_back(*e);
-  env.push_back(kMaskAesNi);
-  env.push_back(std::string(kPortableMarker) + "=1");
+  env.push_back(kPortablePeers[peer].mask);
+  env.push_back(std::string(kPortableMarker) + "=" + std::to_string(peer));
   std::vector<char*> ev;
   for (auto& e : env) ev.push_back(e.data());
   ev.push_back(nullptr);
@@ -216,12 +238,22 @@ int RunPortableCopy(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool portableCopy = std::getenv(kPortableMarker) != nullptr;
+  const char* marker = std::getenv(kPortableMarker);
+  const bool portableCopy = marker != nullptr;
   int childStatus = 0;
-  if (!portableCopy) childStatus = RunPortableCopy(argc, argv);
+  if (!portableCopy) {
+    for (int peer = 0; peer < 2; ++peer) childStatus |= RunPortableCopy(argc, argv, peer);
+  }
 
+  // Repetitions of ours and of the peer are interleaved at random, so that a
+  // change in the machine's load falls on both sides of a ratio.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
   Recorder recorder;
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&count, args.data());
   if (portableCopy) {
     for (uint32_t bits : {128u, 256u}) {
       const std::string b = std::to_string(bits);
@@ -231,12 +263,19 @@ int main(int argc, char** argv) {
       Register("Portable/OpenSSL_masked/aes-" + b + "-ctr", OpenSslStream, bits);
     }
     benchmark::RunSpecifiedBenchmarks(&recorder);
+    const PortablePeer& peer = kPortablePeers[std::atoi(marker) == 1 ? 1 : 0];
     for (const std::string b : {"128", "256"}) {
-      PrintRatio(recorder, ("aes_portable_ecb" + b + "_vs_openssl_no_aesni").c_str(),
-                 "Portable/AESCryptBlocks/" + b, "Portable/OpenSSL_masked/aes-" + b + "-ecb", 0.6);
-      PrintRatio(recorder, ("aes_portable_ctr" + b + "_vs_openssl_no_aesni").c_str(),
-                 "Portable/AESCounterStream/" + b, "Portable/OpenSSL_masked/aes-" + b + "-ctr",
-                 0.6);
+      for (const std::string mode : {"ecb", "ctr"}) {
+        const std::string name = "aes_portable_" + mode + b + "_vs_openssl_" + peer.label;
+        const std::string ours =
+            (mode == "ecb" ? "Portable/AESCryptBlocks/" : "Portable/AESCounterStream/") + b;
+        const std::string theirs = "Portable/OpenSSL_masked/aes-" + b + "-" + mode;
+        if (peer.target) {
+          PrintRatio(recorder, name.c_str(), ours, theirs, 0.6);
+        } else {
+          PrintReference(recorder, name.c_str(), ours, theirs);
+        }
+      }
     }
     benchmark::Shutdown();
     return 0;

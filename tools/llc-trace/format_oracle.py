@@ -76,6 +76,11 @@ def main():
                 got += bytes.fromhex(b["bytes"])
         elif a["kind"] == 3:
             got = b["text"].encode("latin-1")
+        elif a["kind"] == 2 and "error" in b:
+            e = b["error"]  # the 68-byte error record, laid out as docs/abi.md gives it
+            got = struct.pack("<IIIHH4I6IIB3xI", e["code"], e["record_id"], e["arg1"], e["arg2"],
+                              e["arg3"], *e["detail"], *e["ext"], e["thread_id"], e["cancel"],
+                              e["status_id"])
         else:
             got = bytes.fromhex(b.get("bytes", ""))
         if got != d:
