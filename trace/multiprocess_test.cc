@@ -5,13 +5,18 @@
 // every record is whole and unscrambles to what its writer sent, the end
 // offsets are right, and per writer the records present are exactly its
 // newest ones (the older ones rotated out past generation 3). Then writers
-// are killed by SIGKILL at random moments and every file must still read as
-// a sound trace file.
+// are killed by SIGKILL (TerminateProcess on Windows) at random moments and
+// every file must still read as a sound trace file.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -76,7 +81,63 @@ TEST(TraceWriterChild, Run) {
   WriterMain(dir, static_cast<uint32_t>(std::atoi(records)));
 }
 
-pid_t Spawn(const std::string& dir, uint32_t records) {
+#if defined(_WIN32)
+// A writer child on Windows: this program again, by CreateProcessA, with its
+// output going nowhere. `pid` is what its trace records carry.
+struct Child {
+  uint32_t pid = 0;
+  HANDLE process = nullptr;
+};
+
+Child Spawn(const std::string& dir, uint32_t records) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string command = std::string("\"") + self + "\" --gtest_filter=TraceWriterChild.Run --gtest_brief=1";
+  SetEnvironmentVariableA("LLC_MP_DIR", dir.c_str());
+  SetEnvironmentVariableA("LLC_MP_RECORDS", std::to_string(records).c_str());
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nul;
+  si.hStdOutput = nul;
+  si.hStdError = nul;
+  PROCESS_INFORMATION pi{};
+  Child child;
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    child = Child{pi.dwProcessId, pi.hProcess};
+  }
+  CloseHandle(nul);
+  SetEnvironmentVariableA("LLC_MP_DIR", nullptr);
+  SetEnvironmentVariableA("LLC_MP_RECORDS", nullptr);
+  EXPECT_NE(child.process, nullptr) << "CreateProcessA failed: " << GetLastError();
+  return child;
+}
+
+// Waits for the child; its exit code, or -1.
+int Reap(Child& c) {
+  DWORD code = static_cast<DWORD>(-1);
+  if (c.process == nullptr) return -1;
+  WaitForSingleObject(c.process, INFINITE);
+  GetExitCodeProcess(c.process, &code);
+  CloseHandle(c.process);
+  c.process = nullptr;
+  return static_cast<int>(code);
+}
+
+void Kill(const Child& c) { TerminateProcess(c.process, 9); }
+void PauseMicroseconds(int us) { Sleep(static_cast<DWORD>(us / 1000)); }
+#else
+// A writer child: this program again, forked and re-executed, with its
+// output going nowhere. `pid` is what its trace records carry.
+struct Child {
+  pid_t pid = -1;
+};
+
+Child Spawn(const std::string& dir, uint32_t records) {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("LLC_MP_DIR", dir.c_str(), 1);
@@ -86,8 +147,19 @@ pid_t Spawn(const std::string& dir, uint32_t records) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  return pid;
+  return Child{pid};
 }
+
+// Waits for the child; its exit status as waitpid gives it, or -1.
+int Reap(Child& c) {
+  int st = 0;
+  if (waitpid(c.pid, &st, 0) != c.pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + st;
+}
+
+void Kill(const Child& c) { kill(c.pid, SIGKILL); }
+void PauseMicroseconds(int us) { usleep(us); }
+#endif
 
 class TraceMultiProcess : public ::testing::Test {
  protected:
@@ -97,7 +169,7 @@ class TraceMultiProcess : public ::testing::Test {
     dir_ = tmpl;
     path_ = dir_ + "/" + kName;
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::vector<std::string> Files() const {
     std::vector<std::string> files;
@@ -164,12 +236,11 @@ void ReadBack(const std::vector<std::string>& files, std::map<uint32_t, Seen>* p
 
 TEST_F(TraceMultiProcess, FourWritersRotatingOften) {
   const uint32_t records = kSanitized ? 2000 : 3000;
-  std::vector<pid_t> kids;
+  std::vector<Child> kids;
   for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, records));
-  for (pid_t k : kids) {
-    int st = 0;
-    ASSERT_EQ(waitpid(k, &st, 0), k);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "writer failed: " << st;
+  for (Child& k : kids) {
+    int st = Reap(k);
+    ASSERT_EQ(st, 0) << "writer failed: " << st;
   }
   std::map<uint32_t, Seen> perWriter;
   ReadBack(Files(), &perWriter, true);
@@ -179,7 +250,8 @@ TEST_F(TraceMultiProcess, FourWritersRotatingOften) {
   // rotated out past generation 3.
   uint64_t missing = 0, present = 0;
   EXPECT_LE(perWriter.size(), static_cast<size_t>(kWriters));
-  for (pid_t k : kids) {
+  for (const Child& child : kids) {
+    const auto k = child.pid;
     auto it = perWriter.find(static_cast<uint32_t>(k));
     if (it == perWriter.end()) {
       missing += records;  // every record of this writer rotated out
@@ -200,20 +272,20 @@ TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
   std::mt19937 rng(12345);
   const int rounds = kSanitized ? 8 : 30;
   for (int round = 0; round < rounds; ++round) {
-    std::vector<pid_t> kids;
+    std::vector<Child> kids;
     for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 2000));
     // One writer dies at a random moment; another one too in odd rounds.
-    usleep(std::uniform_int_distribution<int>(1000, kSanitized ? 300000 : 120000)(rng));
-    kill(kids[round % kWriters], SIGKILL);
+    PauseMicroseconds(std::uniform_int_distribution<int>(1000, kSanitized ? 300000 : 120000)(rng));
+    Kill(kids[round % kWriters]);
     if (round % 2 == 1) {
-      usleep(std::uniform_int_distribution<int>(0, 20000)(rng));
-      kill(kids[(round + 1) % kWriters], SIGKILL);
+      PauseMicroseconds(std::uniform_int_distribution<int>(0, 20000)(rng));
+      Kill(kids[(round + 1) % kWriters]);
     }
-    for (pid_t k : kids) waitpid(k, nullptr, 0);
+    for (Child& k : kids) Reap(k);
     std::map<uint32_t, Seen> perWriter;
     ReadBack(Files(), &perWriter, false);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "round " << round;
-#ifdef LLC_TRACE_TOOL
+#if defined(LLC_TRACE_TOOL) && !defined(_WIN32)  // a shell command line
     std::string cmd = std::string(LLC_TRACE_TOOL) + " check";
     for (const std::string& f : Files()) {
       if (access(f.c_str(), F_OK) == 0) cmd += " " + f;

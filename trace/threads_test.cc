@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -73,7 +74,7 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
     EXPECT_EQ(bs.size(), kRounds) << status;
     EXPECT_EQ(datas[status], kRounds) << status;
   }
-  std::system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,7 @@ class TraceCalls : public ::testing::Test {
     port::MutexDestroy(&g_ctrl.ctrlLock);
     std::memset(&g_ctrl, 0, sizeof g_ctrl);
     g_caught = nullptr;
-    std::system(("rm -rf " + dir_).c_str());
+    std::filesystem::remove_all(dir_);
   }
   std::vector<Record> Read(const std::string& path) {
     std::vector<uint8_t> bytes;

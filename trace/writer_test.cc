@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -36,7 +37,7 @@ class TraceWriter : public ::testing::Test {
     dir_ = tmpl;
     path_ = dir_ + "/trace.bin";
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   FileTarget Target(uint32_t max, uint8_t generations) const {
     return FileTarget{path_.c_str(), static_cast<uint8_t>(path_.size() - 4), generations, max, nullptr};
