@@ -5,5 +5,6 @@
 #include "llc/types.h"
 #include "llc/memory.h"
 #include "llc/clock.h"
+#include "llc/jpeg.h"
 
 #endif /* LLC_LLC_H */
