@@ -41,20 +41,6 @@ class GuardPage {
   uint8_t* base_ = nullptr;
 };
 
-// Sanitizers install their own fault handlers; the guard's own tests run in
-// plain builds only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 std::vector<uint8_t> CutScan() {
   // 64 x 64 grey whose scan stops after 10 of its 64 blocks, without EOI.
   StreamBuilder b;
@@ -66,7 +52,6 @@ std::vector<uint8_t> CutScan() {
 void HostHandler(int, siginfo_t*, void*) {}
 
 TEST(JpegGuard, FaultBecomes1208AndHandlersStay) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer owns SIGSEGV";
   struct sigaction host = {}, before = {}, after = {};
   host.sa_sigaction = HostHandler;
   host.sa_flags = SA_SIGINFO;
@@ -86,7 +71,6 @@ TEST(JpegGuard, FaultBecomes1208AndHandlersStay) {
 }
 
 TEST(JpegGuard, FaultsOnManyThreads) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer owns SIGSEGV";
   GuardPage page;
   const uint8_t* cut = page.Place(CutScan());
   std::vector<uint8_t> good = FlatGrey(40, 24).bytes();

@@ -10,12 +10,6 @@
 namespace llc::port {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 int ReturnArg(void* arg) { return *static_cast<int*>(arg); }
 int ReadPage(void* arg) { return *static_cast<volatile uint8_t*>(arg); }
 int RaiseSignal(void* arg) {
@@ -35,7 +29,6 @@ TEST(FaultGuard, PassesTheResult) {
 }
 
 TEST(FaultGuard, TurnsFaultsIntoCodes) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer owns the fault signals";
   size_t page = PageSize();
   void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(p, MAP_FAILED);
@@ -55,7 +48,6 @@ TEST(FaultGuard, TurnsFaultsIntoCodes) {
 }
 
 TEST(FaultGuard, FaultOutsideAGuardStillEndsTheProcess) {
-  if (kSanitized) GTEST_SKIP() << "sanitizer owns the fault signals";
   int value = 1, result = 0;
   RunGuarded(ReturnArg, &value, &result);
   EXPECT_DEATH(raise(SIGSEGV), "");
