@@ -79,6 +79,7 @@ BENCHMARK_CAPTURE(Peer, h2v2, Layout::kH2V2);
 // Keeps each run's time per iteration for the ratio lines.
 class Recorder : public benchmark::ConsoleReporter {
  public:
+  Recorder() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
@@ -102,7 +103,7 @@ void ReportWorkMemory(Layout layout, const char* name) {
   llc::JpegSampling sampling = llc::kSamplingNone;
   uint64_t pool = 0;
   if (llc::JpegReadHeaders(ctx, &sampling) == 0 && llc::JpegSetupFrame(ctx, sampling) == 0 &&
-      llc::JpegSetupRows(ctx) == 0) {
+      llc::JpegSetupRows(ctx, sampling) == 0) {
     for (const llc::JpegPoolSlot& slot : ctx.pool.slots) pool += slot.chunkSize;
   }
   llc::JpegPoolRelease(ctx);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   ok &= Write(dir, "h2v2-dri1", Colour(48, 32, 0x22, 1));
   ok &= Write(dir, "h1v1-dri3", Colour(40, 24, 0x11, 3));
   std::vector<uint8_t> cut = Colour(48, 32, 0x22, 0);
-  cut.resize(cut.size() - 6);
+  cut.erase(cut.end() - 6, cut.end());  // no EOI, last bytes of the scan gone
   ok &= Write(dir, "h2v2-cut", cut);
 #if LLC_SEED_WITH_PEER
   using llc::testing::EncodeOptions;

@@ -90,11 +90,12 @@ void JpegBuildColorTables(JpegDecCtx& ctx) {
 void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row) {
   const uint32_t lines = LinesOf(ctx, row, 8);
   const uint32_t from = ctx.rowState == RowResume ? ctx.resumeMcu * 8 : 0;
-  const uint8_t* limit = ctx.rangeLimit;
+  // The samples are already clamped to 0..255, where the range limit is the
+  // identity: a plain narrowing copy gives the same bytes.
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * 8 + l} * ctx.stride;
     const int32_t* y = ctx.rowsY[l];
-    for (uint32_t x = from; x < ctx.width; ++x) out[x] = limit[y[x]];
+    for (uint32_t x = from; x < ctx.width; ++x) out[x] = static_cast<uint8_t>(y[x]);
   }
   EndOfWrite(ctx);
 }
@@ -104,19 +105,39 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
   const uint32_t lines = LinesOf(ctx, row, n);
   const uint32_t from = ctx.rowState == RowResume ? ctx.resumeMcu * 8 : 0;
   const uint8_t* limit = ctx.rangeLimit;
+  const int32_t* crToR = ctx.crToR;
+  const int32_t* cbToG = ctx.cbToG;
+  const int32_t* crToG = ctx.crToG;
+  const int32_t* cbToB = ctx.cbToB;
+  auto grey = [limit](int32_t y, int32_t red, int32_t green, int32_t blue) {
+    uint32_t r = limit[y + red];
+    uint32_t g = limit[y + green];
+    uint32_t b = limit[y + blue];
+    return static_cast<uint8_t>((76 * r + 150 * g + 29 * b) >> 8);
+  };
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * n + l} * ctx.stride;
     const int32_t* ys = ctx.rowsY[l];
-    const int32_t* cbs = ctx.rowsCb[l];
-    const int32_t* crs = ctx.rowsCr[l];
-    for (uint32_t x = from; x < ctx.width; ++x) {
-      int32_t y = ys[x];
-      int32_t cb = cbs[x];
-      int32_t cr = crs[x];
-      uint32_t r = limit[y + ctx.crToR[cr]];
-      uint32_t g = limit[y + ((ctx.cbToG[cb] + ctx.crToG[cr]) >> 16)];
-      uint32_t b = limit[y + ctx.cbToB[cb]];
-      out[x] = static_cast<uint8_t>((76 * r + 150 * g + 29 * b) >> 8);
+    if (sampling == H1V1) {
+      const int32_t* cbs = ctx.rowsCb[l];
+      const int32_t* crs = ctx.rowsCr[l];
+      for (uint32_t x = from; x < ctx.width; ++x) {
+        int32_t cb = cbs[x], cr = crs[x];
+        out[x] = grey(ys[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> 16, cbToB[cb]);
+      }
+    } else {
+      // Chroma replicated on the fly: column x takes half-width sample x / 2,
+      // and in 2 x 2 sampling line l takes half-width line l / 2.
+      const uint32_t half = sampling == H2V2 ? l / 2 : l;
+      const int32_t* cbs = ctx.halfRowsCb[half];
+      const int32_t* crs = ctx.halfRowsCr[half];
+      // `from` is a multiple of 8, so pixels come in pairs that share chroma.
+      for (uint32_t x = from; x < ctx.width; x += 2) {
+        int32_t cb = cbs[x >> 1], cr = crs[x >> 1];
+        int32_t red = crToR[cr], green = (cbToG[cb] + crToG[cr]) >> 16, blue = cbToB[cb];
+        out[x] = grey(ys[x], red, green, blue);
+        if (x + 1 < ctx.width) out[x + 1] = grey(ys[x + 1], red, green, blue);
+      }
     }
   }
   EndOfWrite(ctx);

@@ -55,8 +55,12 @@ uint32_t JpegSetupFrame(JpegDecCtx& ctx, JpegSampling sampling) {
   if (colour) {
     ctx.coefCb = PoolBlocks(ctx, ctx.chromaBlocksPerRow * 256);
     ctx.coefCr = PoolBlocks(ctx, ctx.chromaBlocksPerRow * 256);
-    ctx.coefYLower = PoolBlocks(ctx, ctx.blocksPerRow * 256);
-    if (ctx.coefCb == nullptr || ctx.coefCr == nullptr || ctx.coefYLower == nullptr) return kJpegNoMemory;
+    if (ctx.coefCb == nullptr || ctx.coefCr == nullptr) return kJpegNoMemory;
+    // The lower luma block row exists in 2 x 2 sampling only.
+    if (sampling == H2V2) {
+      ctx.coefYLower = PoolBlocks(ctx, ctx.blocksPerRow * 256);
+      if (ctx.coefYLower == nullptr) return kJpegNoMemory;
+    }
   }
   JpegMakeDerivedTable(ctx.acTables[0], &ctx.acDerived[0]);
   JpegMakeDerivedTable(ctx.dcTables[0], &ctx.dcDerived[0]);
@@ -66,22 +70,29 @@ uint32_t JpegSetupFrame(JpegDecCtx& ctx, JpegSampling sampling) {
   return kJpegOk;
 }
 
-uint32_t JpegSetupRows(JpegDecCtx& ctx) {
+// Sample rows of one MCU row. Grey frames take the sixteen luma rows; colour
+// frames take as many as their layout uses: 16 luma lines in 2 x 2 sampling,
+// 8 otherwise; full-width chroma lines in 1 x 1 sampling, half-width ones
+// (replicated when the row is written) in the others.
+uint32_t JpegSetupRows(JpegDecCtx& ctx, JpegSampling sampling) {
   ctx.sampleRowBytes = ctx.blocksPerRow * 32;
-  for (int32_t*& row : ctx.rowsY) {
-    row = PoolBlocks(ctx, ctx.sampleRowBytes);
-    if (row == nullptr) return kJpegNoMemory;
+  const bool grey = ctx.bitsPerPixel == 8;
+  const int lumaLines = (grey || sampling == H2V2) ? 16 : 8;
+  for (int i = 0; i < lumaLines; ++i) {
+    ctx.rowsY[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+    if (ctx.rowsY[i] == nullptr) return kJpegNoMemory;
   }
-  if (ctx.bitsPerPixel == 8) return kJpegOk;
-  for (int i = 0; i < 16; ++i) {
-    ctx.rowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
-    ctx.rowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
-    if (ctx.rowsCb[i] == nullptr || ctx.rowsCr[i] == nullptr) return kJpegNoMemory;
-  }
+  if (grey) return kJpegOk;
   for (int i = 0; i < 8; ++i) {
-    ctx.halfRowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
-    ctx.halfRowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
-    if (ctx.halfRowsCb[i] == nullptr || ctx.halfRowsCr[i] == nullptr) return kJpegNoMemory;
+    if (sampling == H1V1) {
+      ctx.rowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+      ctx.rowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+      if (ctx.rowsCb[i] == nullptr || ctx.rowsCr[i] == nullptr) return kJpegNoMemory;
+    } else {
+      ctx.halfRowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
+      ctx.halfRowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
+      if (ctx.halfRowsCb[i] == nullptr || ctx.halfRowsCr[i] == nullptr) return kJpegNoMemory;
+    }
   }
   JpegBuildColorTables(ctx);
   return kJpegOk;
@@ -94,7 +105,7 @@ uint32_t JpegDecode(JpegDecCtx& ctx, const uint8_t* stream, std::size_t length, 
   JpegSampling sampling = kSamplingNone;
   uint32_t rc = JpegReadHeaders(ctx, &sampling);
   if (rc == kJpegOk) rc = JpegSetupFrame(ctx, sampling);
-  if (rc == kJpegOk) rc = JpegSetupRows(ctx);
+  if (rc == kJpegOk) rc = JpegSetupRows(ctx, sampling);
   if (rc == kJpegOk) rc = JpegCreateBitmap(ctx);
   if (rc == kJpegOk) {
     ctx.restartsToGo = ctx.restartInterval;

@@ -38,6 +38,9 @@ struct JpegDerivedTable {
   const JpegHuffTable* huffTable;
   int32_t lookNbits[256];
   uint8_t lookSym[256];
+  // For AC decoding: lookahead values whose code and extra bits both fit in
+  // the 8 bits give value << 16 | run << 8 | bits used; 0 otherwise.
+  int32_t fastAc[256];
 };
 
 // One slot of the work pool: a chunk of page memory handed out front to back.
@@ -115,7 +118,7 @@ struct JpegDecCtx {
 uint32_t JpegDecode(JpegDecCtx& ctx, const uint8_t* stream, std::size_t length, uint8_t** bitmap);
 uint32_t JpegReadHeaders(JpegDecCtx& ctx, JpegSampling* sampling);
 uint32_t JpegSetupFrame(JpegDecCtx& ctx, JpegSampling sampling);
-uint32_t JpegSetupRows(JpegDecCtx& ctx);
+uint32_t JpegSetupRows(JpegDecCtx& ctx, JpegSampling sampling);
 uint32_t JpegCreateBitmap(JpegDecCtx& ctx);
 void JpegFreeBitmap(JpegDecCtx& ctx);
 

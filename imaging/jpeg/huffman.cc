@@ -24,6 +24,20 @@ struct Bits {
   int32_t count;
 
   void Fill(int32_t need) {
+    // Fast path: plain data bytes while no marker has been met; anything
+    // else (0xFF, the end of the bytes, zero bits after a marker) goes
+    // through the full refill.
+    if (ctx.markerMet == 0 && ctx.eoiSeen == 0) {
+      const uint8_t* p = ctx.stream + ctx.scanPos;
+      std::size_t avail = ctx.length - ctx.scanPos;
+      std::size_t taken = 0;
+      while (count < 25 && taken < avail && p[taken] != 0xFF) {
+        buffer = (buffer << 8) | p[taken++];
+        count += 8;
+      }
+      ctx.scanPos += taken;
+      if (count >= 25) return;
+    }
     JpegFillBitBuffer(ctx, buffer, count, need);
     buffer = ctx.bitBuffer;
     count = ctx.bitCount;
@@ -135,6 +149,15 @@ void JpegMakeDerivedTable(const JpegHuffTable& table, JpegDerivedTable* d) {
     code <<= 1;
   }
   d->maxcode[17] = 0xFFFFF;
+  for (uint32_t look = 0; look < 256; ++look) {
+    int32_t l = d->lookNbits[look];
+    int32_t r = d->lookSym[look] >> 4;
+    int32_t s = d->lookSym[look] & 15;
+    if (l == 0 || s == 0 || l + s > 8) continue;
+    int32_t v = static_cast<int32_t>((look >> (8 - l - s)) & ((1u << s) - 1));
+    if (v < kExtendTest[s]) v += kExtendOffset[s];
+    d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | (l + s);
+  }
 }
 
 void JpegFillBitBuffer(JpegDecCtx& ctx, uint32_t buffer, int32_t count, int32_t need) {
@@ -220,6 +243,16 @@ void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   ctx.dcPred[component] = pred;
   block[0] = pred;
   for (int k = 1; k < 64; ++k) {
+    if (bits.count >= 8) {
+      int32_t fast = ac.fastAc[(bits.buffer >> (bits.count - 8)) & 0xFF];
+      if (fast != 0) {
+        k += (fast >> 8) & 0xFF;
+        bits.count -= fast & 0xFF;
+        if (k > 63) break;
+        block[kJpegZigzag[k]] = fast >> 16;
+        continue;
+      }
+    }
     int symbol = bits.Symbol(ac);
     int r = symbol >> 4;
     s = symbol & 15;
@@ -251,7 +284,7 @@ void JpegDecodeGreyRow(JpegDecCtx& ctx, uint32_t) {
 
 void JpegDecodeColorRow(JpegDecCtx& ctx, uint32_t, JpegSampling sampling) {
   ZeroBlocks(ctx.coefY, ctx.blocksPerRow);
-  ZeroBlocks(ctx.coefYLower, ctx.blocksPerRow);
+  if (sampling == H2V2) ZeroBlocks(ctx.coefYLower, ctx.blocksPerRow);
   ZeroBlocks(ctx.coefCb, ctx.chromaBlocksPerRow);
   ZeroBlocks(ctx.coefCr, ctx.chromaBlocksPerRow);
   if (sampling == H1V1) {

@@ -1,6 +1,6 @@
 // Reconstruction: the range-limit table, the integer inverse DCT (LL&M with
 // 13-bit constants and 2 extra bits between passes), and the per-row
-// reconstruction with chroma replication.
+// reconstruction (half-width chroma is replicated by the colour writer).
 //
 // The transform runs in 32-bit two's-complement arithmetic. It is written on
 // unsigned integers with explicit arithmetic shifts so that the coefficients
@@ -56,17 +56,6 @@ void IdctAt(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const* rows, ui
   int32_t* out[8];
   for (int r = 0; r < 8; ++r) out[r] = rows[r] + column;
   JpegIdctBlock(ctx, coef, out, table);
-}
-
-// Copies half-width chroma samples to two columns each; with `doubleLines`,
-// line i also goes to lines 2i and 2i + 1.
-void Replicate(int32_t* const* half, int32_t* const* full, uint32_t halfWidth, bool doubleLines) {
-  for (int i = 0; i < 8; ++i) {
-    const int32_t* src = half[i];
-    int32_t* a = full[doubleLines ? 2 * i : i];
-    for (uint32_t x = 0; x < halfWidth; ++x) a[2 * x] = a[2 * x + 1] = src[x];
-    if (doubleLines) std::memcpy(full[2 * i + 1], a, std::size_t{halfWidth} * 2 * sizeof(int32_t));
-  }
 }
 
 }  // namespace
@@ -140,9 +129,6 @@ void JpegIdctColorRow(JpegDecCtx& ctx, JpegSampling sampling) {
     IdctAt(ctx, ctx.coefCb + m * 64, ctx.halfRowsCb, 8 * m, 1);
     IdctAt(ctx, ctx.coefCr + m * 64, ctx.halfRowsCr, 8 * m, 1);
   }
-  uint32_t halfWidth = ctx.chromaBlocksPerRow * 8;
-  Replicate(ctx.halfRowsCb, ctx.rowsCb, halfWidth, h2v2);
-  Replicate(ctx.halfRowsCr, ctx.rowsCr, halfWidth, h2v2);
 }
 
 }  // namespace llc

@@ -218,7 +218,7 @@ TEST_F(JpegPool, GreyFrame640NeedsOneChunk) {
   ctx_.height = 480;
   ctx_.bitsPerPixel = 8;
   ASSERT_EQ(JpegSetupFrame(ctx_, H1V1), 0u);
-  ASSERT_EQ(JpegSetupRows(ctx_), 0u);
+  ASSERT_EQ(JpegSetupRows(ctx_, H1V1), 0u);
   EXPECT_EQ(ctx_.pool.slots[0].chunkSize - ctx_.pool.slots[0].chunkFree, 62848u);
   EXPECT_EQ(ctx_.pool.slots[1].chunkSize, 0u);
 }
