@@ -118,7 +118,9 @@ constexpr char kPathSeparator = '/';
 FileHandle FileOpen(const char* path, int* error);
 // Opens an existing file for reading only.
 FileHandle FileOpenRead(const char* path, int* error);
-void FileClose(FileHandle f);
+// Closes the file; 0 or the system's error number (the handle is gone
+// either way).
+int FileClose(FileHandle f);
 // Positioned I/O: *done receives the bytes moved (may be short at the end).
 int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_t* done);
 int FileWrite(FileHandle f, const void* buf, std::size_t n, uint64_t offset, std::size_t* done);
@@ -134,6 +136,8 @@ int FileCopy(const char* from, const char* to);    // replaces `to`
 int FileRename(const char* from, const char* to);  // replaces `to`
 int FileDelete(const char* path);
 bool FileExists(const char* path);
+// True when `path` names a regular file itself (not a link, device or directory).
+bool FileIsRegular(const char* path);
 
 // ---- Environment ---------------------------------------------------------
 // The value of an environment variable, or null when it is not set.

@@ -43,6 +43,23 @@ typedef struct LLCErrorDetail {
   uint32_t detail[4];
 } LLCErrorDetail;
 
+/* The 68-byte error record of the two error slots of every ThrdStatus. It is
+ * copied to callers and written unchanged as the data of an error trace
+ * record, so its layout is fixed on every target (no pointers). */
+typedef struct LLCErrorInfo {
+  uint32_t code;         /*  0: result code; 0 = the slot is empty */
+  uint32_t recordId;     /*  4: the caller's id of the error (also its trace record id) */
+  uint32_t arg1;         /*  8: caller value */
+  uint16_t arg2;         /* 12: caller value */
+  uint16_t arg3;         /* 14: caller value */
+  LLCErrorDetail detail; /* 16: four detail words */
+  uint32_t ext[6];       /* 32: caller values of the extended form */
+  uint32_t threadId;     /* 56: threadId of the record, or the calling thread */
+  uint8_t cancel;        /* 60: 1 for the cancel slot */
+  uint8_t reserved[3];   /* 61: zero */
+  uint32_t statusId;     /* 64: statusId of the record (zero-extended), or 0 */
+} LLCErrorInfo;
+
 /* Code, detail and failure position that a function fills for its caller. */
 typedef struct LLCErrorTriple {
   uint32_t code;

@@ -58,8 +58,11 @@ FileHandle FileOpenRead(const char* path, int* error) {
   return fd;
 }
 
-void FileClose(FileHandle f) {
-  if (f != kInvalidFile) close(Fd(f));
+int FileClose(FileHandle f) {
+  if (f == kInvalidFile) return EBADF;
+  // On Linux the descriptor is released even when close reports EINTR.
+  if (close(Fd(f)) != 0 && errno != EINTR) return errno;
+  return 0;
 }
 
 int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_t* done) {

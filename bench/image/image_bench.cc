@@ -1,0 +1,143 @@
+// Speed of the picture exports on a 640 x 480 grey picture, in megapixels
+// per second, beside memcpy of the same picture in the same run (the memory
+// floor): LLCCompensation, LLCCompensation2, and LLCMakeBmp at 8 and 24 bits
+// into a buffer of the full bitmap size. Each prints
+// "bench NAME: ratio R (report)", R being its rate over memcpy's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "llc/image.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kPixels = kWidth * kHeight;
+
+std::vector<uint8_t> Picture() {
+  // A sensor-like picture: a smooth gradient with noise, some of it dark.
+  std::mt19937 rng(1);
+  std::vector<uint8_t> p(kPixels);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      p[y * kWidth + x] = static_cast<uint8_t>((x / 3 + y / 4 + static_cast<int>(rng() % 32)) % 256);
+  return p;
+}
+
+void Finish(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * kPixels); }
+
+void Memcpy(benchmark::State& state) {
+  const auto src = Picture();
+  std::vector<uint8_t> dst(kPixels);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), kPixels);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state);
+}
+
+// A plain copy loop that the compiler turns into vector moves: glibc's memcpy
+// picks "rep movsb" for a block of this size, which some processors run far
+// below their cache bandwidth, so this second floor shows what that costs.
+void CopyLoop(benchmark::State& state) {
+  const auto src = Picture();
+  std::vector<uint8_t> dst(kPixels);
+  for (auto _ : state) {
+    const uint8_t* s = src.data();
+    uint8_t* d = dst.data();
+    for (int i = 0; i < kPixels; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, s + i, 8);
+      std::memcpy(d + i, &v, 8);
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state);
+}
+
+void Compensation(benchmark::State& state, int which) {
+  const auto src = Picture();
+  std::vector<uint8_t> dst(kPixels);
+  for (auto _ : state) {
+    uint32_t r = which == 1 ? LLCCompensation(dst.data(), src.data(), kWidth, kHeight)
+                            : LLCCompensation2(dst.data(), src.data(), kWidth, kHeight);
+    if (r != 1) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state);
+}
+
+void MakeBmp(benchmark::State& state, int bits) {
+  const auto src = Picture();
+  const std::size_t stride = (kWidth * (bits / 8) + 3) / 4 * 4;
+  std::vector<uint8_t> dst((bits == 8 ? 1078 : 54) + stride * kHeight);
+  for (auto _ : state) {
+    if (LLCMakeBmp(dst.data(), static_cast<uint32_t>(dst.size()), src.data(), kWidth, kHeight, bits) != 1)
+      state.SkipWithError("refused");
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state);
+}
+
+// Keeps the median pixel rate of every benchmark, by name; each runs several
+// times because the machine is shared.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  Recorder() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end() && !run.error_occurred && run.run_type == Run::RT_Aggregate &&
+          run.aggregate_name == "median")
+        rate[run.run_name.function_name] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rate;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const std::pair<const char*, std::function<void(benchmark::State&)>> cases[] = {
+      {"memcpy/640x480", Memcpy},
+      {"copyloop/640x480", CopyLoop},
+      {"LLCCompensation/640x480", [](benchmark::State& s) { Compensation(s, 1); }},
+      {"LLCCompensation2/640x480", [](benchmark::State& s) { Compensation(s, 2); }},
+      {"LLCMakeBmp8/640x480", [](benchmark::State& s) { MakeBmp(s, 8); }},
+      {"LLCMakeBmp24/640x480", [](benchmark::State& s) { MakeBmp(s, 24); }},
+  };
+  for (const auto& [name, fn] : cases)
+    benchmark::RegisterBenchmark(name, fn)->Repetitions(5)->ReportAggregatesOnly(true);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  std::fflush(stdout);
+  const double floor = recorder.rate["memcpy/640x480"];
+  const double loop = recorder.rate["copyloop/640x480"];
+  for (const auto& [name, fn] : cases) {
+    const std::string n = name;
+    if (n == "memcpy/640x480" || n == "copyloop/640x480") continue;
+    const double r = recorder.rate[n];
+    const std::string label = n.substr(0, n.find('/'));
+    if (floor <= 0 || r <= 0) {
+      std::printf("bench %s_640x480: no result (report)\n", label.c_str());
+      continue;
+    }
+    std::printf(
+        "bench %s_640x480: ratio %.3f (report) %.0f Mpixel/s, memcpy %.0f Mpixel/s; "
+        "copy loop %.0f Mpixel/s, ratio %.3f\n",
+        label.c_str(), r / floor, r / 1e6, floor / 1e6, loop / 1e6, loop > 0 ? r / loop : 0.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

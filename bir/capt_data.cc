@@ -1,0 +1,160 @@
+// Captured bio data: the kit's fixed layout of sensor images inside a BIR's
+// biometric data block (a 112-byte header, then up to seven image areas), the
+// addresses of its parts, resizing the block, and inserting or replacing one
+// image while the images after it stay packed behind it.
+#include <cstddef>
+#include <cstring>
+
+#include "bir/bir_internal.h"
+#include "llc/bir.h"
+#include "llc/memory.h"
+#include "llc/structinfo.h"
+#include "port/port.h"
+
+namespace llc {
+
+static_assert(sizeof(CaptBioDataHeader) == LLC_CAPT_HEADER_BYTES);
+static_assert(offsetof(CaptBioDataHeader, Field9) == 16);
+static_assert(offsetof(CaptBioDataHeader, Field10) == 30);
+static_assert(offsetof(CaptBioDataHeader, ImageSize) == 32);
+static_assert(offsetof(CaptBioDataHeader, Field12) == 60);
+static_assert(sizeof(CaptBioDataPtrs) == 20 * sizeof(void*));
+
+namespace {
+
+// The header's thirteen fields; entry 11 holds the sizes of the images.
+constexpr int32_t kHeaderEntries = 13;
+constexpr int32_t kImageSizeEntry = 11;
+constexpr LLCStructInfo kCaptHeaderInfo[kHeaderEntries] = {
+    {1, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0},  {2, 1, 0},
+    {2, 1, 0}, {2, 1, 0}, {2, 7, 0}, {2, 1, 0}, {4, 7, 0}, {4, 13, 0},
+};
+
+uint32_t LoadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void StoreU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint8_t* ImageSizeField(const CaptBioDataPtrs& ptrs, uint32_t index) {
+  return static_cast<uint8_t*>(ptrs.Field[kImageSizeEntry]) + 4 * index;
+}
+
+// Puts `block` (`size` bytes, null for 0) in the BIR in place of its data
+// block, which is wiped and released.
+void InstallDataBlock(BIR* bir, uint8_t* block, uint32_t size) {
+  LLCSafeFree(bir->BiometricData);
+  bir->BiometricData = block;
+  bir->Length = size + LLC_BIR_HEADER_BYTES;
+}
+
+// The bytes of the old data block that a new block can take: what Length
+// announces, but never more than the block really holds.
+std::size_t OldDataBytes(const BIR* bir) {
+  if (bir->BiometricData == nullptr) return 0;
+  std::size_t n = BioDataBytes(*bir);
+  std::size_t usable = port::UsableSize(bir->BiometricData);
+  return n < usable ? n : usable;
+}
+
+}  // namespace
+
+}  // namespace llc
+
+extern "C" {
+
+LLC_API uint32_t Bmv_GetCaptBioDataPtrs(void* data, CaptBioDataPtrs* ptrs, uint32_t mode) {
+  if (data == nullptr || ptrs == nullptr) return LLC_BIR_E_NULL;
+  *ptrs = CaptBioDataPtrs{};
+  void* cursor = data;
+  LLCGetPtrsByStructInfo(ptrs->Field, &cursor, llc::kCaptHeaderInfo, llc::kHeaderEntries);
+  auto at = reinterpret_cast<uintptr_t>(cursor);
+  for (uint32_t j = 0; j < LLC_CAPT_IMAGES; ++j) {
+    ptrs->Image[j] = reinterpret_cast<uint8_t*>(at);
+    at += mode == LLC_CAPT_PACKED ? llc::LoadU32(llc::ImageSizeField(*ptrs, j)) : LLC_CAPT_SLOT_BYTES;
+  }
+  return LLC_BIR_OK;
+}
+
+LLC_API uint32_t Bmv_ReAllocCaptBioData(BIR* bir, uint32_t size, CaptBioDataPtrs* ptrs) {
+  if (bir == nullptr) return LLC_BIR_E_NULL;
+  uint8_t* fresh = nullptr;
+  if (size != 0) {
+    fresh = static_cast<uint8_t*>(LLCMAlloc(size));
+    if (fresh == nullptr) return LLC_BIR_E_MEMORY;  // the old block and Length stay
+    std::size_t keep = llc::OldDataBytes(bir);
+    if (keep > size) keep = size;
+    if (keep != 0) std::memcpy(fresh, bir->BiometricData, keep);
+  }
+  llc::InstallDataBlock(bir, fresh, size);
+  if (ptrs == nullptr) return LLC_BIR_OK;
+  return Bmv_GetCaptBioDataPtrs(fresh, ptrs, LLC_CAPT_PACKED);
+}
+
+LLC_API uint32_t Bmv_IncAllocBioData(BIR* bir, uint32_t extra, CaptBioDataPtrs* ptrs) {
+  if (bir == nullptr) return LLC_BIR_E_NULL;
+  return Bmv_ReAllocCaptBioData(bir, llc::BioDataBytes(*bir) + extra, ptrs);
+}
+
+LLC_API uint32_t Bmv_MoveDataAndMakeInsertSpace(void* start, uint32_t size, void* at,
+                                                uint32_t shift) {
+  if (shift == 0) return 0;
+  const auto end = reinterpret_cast<intptr_t>(start) + static_cast<intptr_t>(size);
+  const auto to = reinterpret_cast<intptr_t>(at) + static_cast<intptr_t>(shift);
+  const intptr_t count = end - to;
+  if (count < 1) return 0;
+  std::memmove(reinterpret_cast<void*>(to), at, static_cast<std::size_t>(count));
+  return 0;
+}
+
+// Besides the null pointers, three inputs are refused with 70 because they
+// would make the copy run outside the block: an index above 6, an image area
+// that the header places outside the block, and a new size beyond 32 bits.
+LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const void* image,
+                                             uint32_t imageSize, CaptBioDataPtrs* ptrs) {
+  if (bir == nullptr || bir->BiometricData == nullptr || ptrs == nullptr ||
+      ptrs->Field[llc::kImageSizeEntry] == nullptr || index >= LLC_CAPT_IMAGES)
+    return LLC_BIR_E_NULL;
+  auto* data = static_cast<uint8_t*>(bir->BiometricData);
+  const uint64_t dataBytes = llc::BioDataBytes(*bir);
+  const uint32_t old = llc::LoadU32(llc::ImageSizeField(*ptrs, index));
+  const auto areaAt = reinterpret_cast<uintptr_t>(ptrs->Image[index]);
+  const auto base = reinterpret_cast<uintptr_t>(data);
+  if (areaAt < base + LLC_CAPT_HEADER_BYTES || areaAt - base + uint64_t{old} > dataBytes)
+    return LLC_BIR_E_NULL;
+  const uint64_t offset = areaAt - base;
+  const uint64_t newBytes = dataBytes - old + imageSize;
+  if (newBytes > UINT32_MAX - LLC_BIR_HEADER_BYTES) return LLC_BIR_E_NULL;
+
+  if (imageSize >= old) {
+    const uint32_t delta = imageSize - old;
+    if (uint32_t rc = Bmv_IncAllocBioData(bir, delta, ptrs); rc != LLC_BIR_OK) return rc;
+    if (delta > 0)
+      Bmv_MoveDataAndMakeInsertSpace(bir->BiometricData, static_cast<uint32_t>(newBytes),
+                                     ptrs->Image[index], delta);
+  } else {
+    // Shrinking: the new block is built from the head and the tail of the
+    // old one, so a failed allocation leaves the old block as it was.
+    auto* fresh = static_cast<uint8_t*>(LLCMAlloc(static_cast<uint32_t>(newBytes)));
+    if (fresh == nullptr) return LLC_BIR_E_MEMORY;
+    const uint64_t head = offset + imageSize;
+    const uint64_t tailFrom = offset + old;
+    std::memcpy(fresh, data, head);
+    std::memcpy(fresh + head, data + tailFrom, dataBytes - tailFrom);
+    llc::InstallDataBlock(bir, fresh, static_cast<uint32_t>(newBytes));
+    Bmv_GetCaptBioDataPtrs(fresh, ptrs, LLC_CAPT_PACKED);
+  }
+  if (image != nullptr) {
+    if (imageSize != 0) std::memcpy(ptrs->Image[index], image, imageSize);
+    llc::StoreU32(llc::ImageSizeField(*ptrs, index), imageSize);
+  }
+  return Bmv_GetCaptBioDataPtrs(bir->BiometricData, ptrs, LLC_CAPT_PACKED);
+}
+
+}  // extern "C"

@@ -1,0 +1,274 @@
+// The AES block cipher: key setup (FIPS-197 KeyExpansion, and the equivalent
+// inverse cipher's round keys for deciphering), the dispatch to an
+// implementation, and the portable table-driven implementation 0.
+//
+// Implementation 0 uses four 1-KB tables per direction plus a masked S-box
+// table for the last round. The rounds are written out, not looped: a 128-bit
+// key leaves after its ninth full round, a 192-bit key after its eleventh.
+// Blocks are read and written through byte loads, so aligned and unaligned
+// buffers take the same path and input may equal output.
+#include <atomic>
+#include <cstring>
+
+#include "crypto/aes.h"
+#include "crypto/aes_tables.h"
+#include "crypto/bytes.h"
+#include "crypto/scoped_wipe.h"
+
+namespace llc {
+namespace {
+
+using crypto::kImc0;
+using crypto::kImc1;
+using crypto::kImc2;
+using crypto::kImc3;
+
+// Te0..Te3 and the masked S-box; Td0..Td3 and the masked inverse S-box.
+constexpr const crypto::CipherTables& kTe = crypto::kEncipherTables;
+constexpr const crypto::CipherTables& kTd = crypto::kDecipherTables;
+
+constinit std::atomic<bool> g_hardwareMasked{false};
+
+inline std::size_t B0(uint32_t w) { return w & 0xFF; }
+inline std::size_t B1(uint32_t w) { return (w >> 8) & 0xFF; }
+inline std::size_t B2(uint32_t w) { return (w >> 16) & 0xFF; }
+inline std::size_t B3(uint32_t w) { return w >> 24; }
+
+uint32_t SubWord(uint32_t w) {
+  return uint32_t{crypto::kSBox[B0(w)]} | uint32_t{crypto::kSBox[B1(w)]} << 8 |
+         uint32_t{crypto::kSBox[B2(w)]} << 16 | uint32_t{crypto::kSBox[B3(w)]} << 24;
+}
+
+// FIPS-197 KeyExpansion over little-endian words: RotWord moves byte 1 to
+// byte 0, which on such a word is a rotation right by eight bits.
+void ExpandKey(uint32_t* w, const uint32_t* key, uint32_t nk) {
+  const uint32_t total = 4 * (nk + 7);
+  for (uint32_t i = 0; i < nk; ++i) w[i] = key[i];
+  for (uint32_t i = nk; i < total; ++i) {
+    uint32_t temp = w[i - 1];
+    if (i % nk == 0) {
+      temp = SubWord((temp >> 8) | (temp << 24)) ^ crypto::kRcon[i / nk - 1];
+    } else if (nk > 6 && i % nk == 4) {
+      temp = SubWord(temp);
+    }
+    w[i] = w[i - nk] ^ temp;
+  }
+}
+
+uint32_t InvMixColumn(uint32_t w) {
+  return kImc0[B0(w)] ^ kImc1[B1(w)] ^ kImc2[B2(w)] ^ kImc3[B3(w)];
+}
+
+// One full enciphering round: column j takes row r from column j + r.
+#define LLC_AES_ENC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                                    \
+  do {                                                                                          \
+    d0 = (kTe.t[0][B0(s0)] ^ kTe.t[1][B1(s1)]) ^ (kTe.t[2][B2(s2)] ^ kTe.t[3][B3(s3)]) ^ (k)[0]; \
+    d1 = (kTe.t[0][B0(s1)] ^ kTe.t[1][B1(s2)]) ^ (kTe.t[2][B2(s3)] ^ kTe.t[3][B3(s0)]) ^ (k)[1]; \
+    d2 = (kTe.t[0][B0(s2)] ^ kTe.t[1][B1(s3)]) ^ (kTe.t[2][B2(s0)] ^ kTe.t[3][B3(s1)]) ^ (k)[2]; \
+    d3 = (kTe.t[0][B0(s3)] ^ kTe.t[1][B1(s0)]) ^ (kTe.t[2][B2(s1)] ^ kTe.t[3][B3(s2)]) ^ (k)[3]; \
+  } while (0)
+
+// One full deciphering round: column j takes row r from column j - r.
+#define LLC_AES_DEC_ROUND(d0, d1, d2, d3, s0, s1, s2, s3, k)                                    \
+  do {                                                                                          \
+    d0 = (kTd.t[0][B0(s0)] ^ kTd.t[1][B1(s3)]) ^ (kTd.t[2][B2(s2)] ^ kTd.t[3][B3(s1)]) ^ (k)[0]; \
+    d1 = (kTd.t[0][B0(s1)] ^ kTd.t[1][B1(s0)]) ^ (kTd.t[2][B2(s3)] ^ kTd.t[3][B3(s2)]) ^ (k)[1]; \
+    d2 = (kTd.t[0][B0(s2)] ^ kTd.t[1][B1(s1)]) ^ (kTd.t[2][B2(s0)] ^ kTd.t[3][B3(s3)]) ^ (k)[2]; \
+    d3 = (kTd.t[0][B0(s3)] ^ kTd.t[1][B1(s2)]) ^ (kTd.t[2][B2(s1)] ^ kTd.t[3][B3(s0)]) ^ (k)[3]; \
+  } while (0)
+
+inline uint32_t LastColumn(const crypto::Table& box, uint32_t a, uint32_t b, uint32_t c,
+                           uint32_t d, uint32_t k) {
+  return (box[B0(a)] & 0x000000FFu) ^ (box[B1(b)] & 0x0000FF00u) ^
+         (box[B2(c)] & 0x00FF0000u) ^ (box[B3(d)] & 0xFF000000u) ^ k;
+}
+
+// Two blocks side by side: the rounds of one block form a chain of
+// dependent table loads, and a second independent chain keeps the processor
+// busy while the first waits.
+void PortableEncryptPairs(const AESContext& ctx, uint8_t*& out, const uint8_t*& in,
+                          std::size_t& blocks) {
+  const uint32_t nr = ctx.keyWords + 6;
+  for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
+    const uint32_t* rk = ctx.roundKeys;
+    uint32_t s0 = crypto::LoadLE32(in) ^ rk[0];
+    uint32_t s1 = crypto::LoadLE32(in + 4) ^ rk[1];
+    uint32_t s2 = crypto::LoadLE32(in + 8) ^ rk[2];
+    uint32_t s3 = crypto::LoadLE32(in + 12) ^ rk[3];
+    uint32_t u0 = crypto::LoadLE32(in + 16) ^ rk[0];
+    uint32_t u1 = crypto::LoadLE32(in + 20) ^ rk[1];
+    uint32_t u2 = crypto::LoadLE32(in + 24) ^ rk[2];
+    uint32_t u3 = crypto::LoadLE32(in + 28) ^ rk[3];
+    uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+#define LLC_AES_ENC_ROUND2(k)                                  \
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
+  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
+  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
+    LLC_AES_ENC_ROUND2(rk + 4);
+    LLC_AES_ENC_ROUND2(rk + 12);
+    LLC_AES_ENC_ROUND2(rk + 20);
+    LLC_AES_ENC_ROUND2(rk + 28);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
+    if (nr > 10) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
+      if (nr > 12) {
+        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+        LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
+        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+        LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
+      }
+    }
+#undef LLC_AES_ENC_ROUND2
+    rk += 4 * nr;
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
+    crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, rk[0]));
+    crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, rk[1]));
+    crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, rk[2]));
+    crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, rk[3]));
+  }
+}
+
+void PortableEncrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std::size_t blocks) {
+  PortableEncryptPairs(ctx, out, in, blocks);
+  const uint32_t nr = ctx.keyWords + 6;
+  for (std::size_t b = 0; b < blocks; ++b, in += 16, out += 16) {
+    const uint32_t* rk = ctx.roundKeys;
+    uint32_t s0 = crypto::LoadLE32(in) ^ rk[0];
+    uint32_t s1 = crypto::LoadLE32(in + 4) ^ rk[1];
+    uint32_t s2 = crypto::LoadLE32(in + 8) ^ rk[2];
+    uint32_t s3 = crypto::LoadLE32(in + 12) ^ rk[3];
+    uint32_t t0, t1, t2, t3;
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 12);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 20);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 24);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 28);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 32);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+    if (nr > 10) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+      if (nr > 12) {
+        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+      }
+    }
+    rk += 4 * nr;
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
+  }
+}
+
+void PortableDecrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std::size_t blocks) {
+  const uint32_t nr = ctx.keyWords + 6;
+  for (std::size_t b = 0; b < blocks; ++b, in += 16, out += 16) {
+    const uint32_t* rk = ctx.roundKeys + 4 * nr;
+    uint32_t s0 = crypto::LoadLE32(in) ^ rk[0];
+    uint32_t s1 = crypto::LoadLE32(in + 4) ^ rk[1];
+    uint32_t s2 = crypto::LoadLE32(in + 8) ^ rk[2];
+    uint32_t s3 = crypto::LoadLE32(in + 12) ^ rk[3];
+    uint32_t t0, t1, t2, t3;
+    if (nr > 12) {
+      LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 4);
+      LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 8);
+      rk -= 8;
+    }
+    if (nr > 10) {
+      LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 4);
+      LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 8);
+      rk -= 8;
+    }
+    LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 4);
+    LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 8);
+    LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 12);
+    LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
+    LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 20);
+    LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 24);
+    LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 28);
+    LLC_AES_DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 32);
+    LLC_AES_DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 36);
+    rk = ctx.roundKeys;
+    crypto::StoreLE32(out, LastColumn(kTd.last, t0, t3, t2, t1, rk[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTd.last, t1, t0, t3, t2, rk[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTd.last, t2, t1, t0, t3, rk[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTd.last, t3, t2, t1, t0, rk[3]));
+  }
+}
+
+#undef LLC_AES_ENC_ROUND
+#undef LLC_AES_DEC_ROUND
+
+}  // namespace
+
+bool HardwareAESAvailable() {
+  return !g_hardwareMasked.load(std::memory_order_relaxed) && crypto::ProcessorHasAES();
+}
+
+namespace testing {
+void MaskHardwareAES(bool masked) { g_hardwareMasked.store(masked, std::memory_order_relaxed); }
+}  // namespace testing
+
+int AESSetKey(AESContext* context, const uint8_t* key, uint32_t direction, uint32_t keyBits,
+              uint32_t implementation) {
+  if (context == nullptr || key == nullptr) return -1;
+  if (direction != kAESEncipher && direction != kAESDecipher) return -1;
+  if (keyBits != 128 && keyBits != 192 && keyBits != 256) return -1;
+  if (implementation != kAESPortable && implementation != kAESHardware) return -1;
+  if (implementation == kAESHardware && !HardwareAESAvailable()) return -1;
+
+  const uint32_t nk = keyBits / 32;
+  uint32_t words[8];
+  crypto::ScopedWipe wipeWords(words);
+  for (uint32_t i = 0; i < nk; ++i) words[i] = crypto::LoadLE32(key + 4 * i);
+
+  std::memset(context->roundKeys, 0, sizeof context->roundKeys);
+  ExpandKey(context->roundKeys, words, nk);
+  if (direction == kAESDecipher) {
+    const uint32_t nr = nk + 6;
+    for (uint32_t i = 4; i < 4 * nr; ++i) context->roundKeys[i] = InvMixColumn(context->roundKeys[i]);
+  }
+  context->direction = direction;
+  context->keyWords = nk;
+  context->implementation = implementation;
+  return 0;
+}
+
+int AESCryptBlocks(const AESContext* context, uint8_t* output, const uint8_t* input,
+                   uint32_t length) {
+  if (context == nullptr || output == nullptr || input == nullptr) return -1;
+  if (length == 0 || length % 16 != 0) return -1;
+  const AESContext& ctx = *context;
+  if (ctx.keyWords != 4 && ctx.keyWords != 6 && ctx.keyWords != 8) return -2;
+  if (ctx.direction != kAESEncipher && ctx.direction != kAESDecipher) return -2;
+  if (ctx.implementation != kAESPortable && ctx.implementation != kAESHardware) return -2;
+  // A context for the instructions cannot be used where they are missing.
+  if (ctx.implementation == kAESHardware && !HardwareAESAvailable()) return -2;
+
+  const std::size_t blocks = length / 16;
+  if (ctx.implementation == kAESHardware) {
+    if (ctx.direction == kAESEncipher) {
+      crypto::HardwareEncryptBlocks(ctx, output, input, blocks);
+    } else {
+      crypto::HardwareDecryptBlocks(ctx, output, input, blocks);
+    }
+  } else if (ctx.direction == kAESEncipher) {
+    PortableEncrypt(ctx, output, input, blocks);
+  } else {
+    PortableDecrypt(ctx, output, input, blocks);
+  }
+  return 0;
+}
+
+}  // namespace llc

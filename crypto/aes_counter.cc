@@ -1,0 +1,152 @@
+// The three counter-mode exports: the keystream (AESCounterStream), the XOR
+// of two buffers (AESCounterXOR) and the keyed stream cipher with its
+// working-key derivation (AESRegist).
+//
+// The keystream is made in two passes, as the cipher likes it: all counter
+// blocks are written one after another into a block buffer (on the stack up
+// to 10240 bytes, one heap block above), then the whole buffer is enciphered
+// in one call. Every context, working key, counter buffer and keystream copy
+// of the library's own is wiped before it goes out of scope or back to the
+// heap.
+#include <cstring>
+
+#include "base/heap.h"
+#include "crypto/aes.h"
+#include "crypto/aes_counter.h"
+#include "crypto/bytes.h"
+#include "crypto/scoped_wipe.h"
+#include "llc/aes.h"
+#include "llc/memory.h"
+
+namespace llc {
+namespace {
+
+// Writes `blocks` successive counter values from `counter`, each the
+// previous plus one modulo 2^128, big-endian.
+void BuildCounterBlocks(uint8_t* out, const uint8_t* counter, uint32_t blocks) {
+  uint64_t hi = crypto::LoadBE64(counter);
+  uint64_t lo = crypto::LoadBE64(counter + 8);
+  while (blocks > 0) {
+    // A run of blocks with the same high half: up to where the low half wraps.
+    const uint64_t untilWrap = ~lo + uint64_t{1};  // 0 stands for 2^64
+    const uint32_t run = untilWrap != 0 && untilWrap < blocks ? static_cast<uint32_t>(untilWrap) : blocks;
+    uint8_t high[8];
+    crypto::StoreBE64(high, hi);
+    for (uint32_t i = 0; i < run; ++i, out += 16) {
+      std::memcpy(out, high, 8);
+      crypto::StoreBE64(out + 8, lo + i);
+    }
+    lo += run;
+    if (lo == 0) ++hi;
+    blocks -= run;
+  }
+}
+
+}  // namespace
+
+// True when the two byte ranges share memory.
+bool Overlaps(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
+  auto x = reinterpret_cast<uintptr_t>(a);
+  auto y = reinterpret_cast<uintptr_t>(b);
+  return x < y + bBytes && y < x + aBytes;
+}
+
+uint32_t AESPreferredImplementation() {
+  return HardwareAESAvailable() ? kAESHardware : kAESPortable;
+}
+
+int AESCounterStreamWith(uint32_t implementation, uint32_t keyBits, const uint8_t* key,
+                         const uint8_t* counter, uint8_t* output, uint32_t length) {
+  if (key == nullptr || counter == nullptr || output == nullptr) return -1;
+  if (length == 0 || length % 16 != 0) return -1;
+  if (keyBits != 128 && keyBits != 256) return -1;
+
+  AESContext context;
+  crypto::ScopedWipe wipeContext(context);
+  int result = AESSetKey(&context, key, kAESEncipher, keyBits, implementation);
+  if (result != 0) return result;
+
+  alignas(16) uint8_t local[kAESLocalCounterBytes];
+  HeapBlock heap;
+  uint8_t* blocks = local;
+  if (length > kAESLocalCounterBytes) {
+    heap = HeapBlock(LLCMAlloc(length));  // released through LLCSafeFree, which wipes it
+    if (!heap) return -2;
+    blocks = heap.as<uint8_t>();
+  }
+  crypto::ScopedWipe wipeLocal(local, length > kAESLocalCounterBytes ? 0 : length);
+
+  BuildCounterBlocks(blocks, counter, length / 16);
+  return AESCryptBlocks(&context, output, blocks, length);
+}
+
+}  // namespace llc
+
+extern "C" {
+
+LLC_API int AESCounterStream(uint32_t keyBits, const uint8_t* key, const uint8_t* counter,
+                             uint8_t* output, uint32_t length) {
+  return llc::AESCounterStreamWith(llc::AESPreferredImplementation(), keyBits, key, counter,
+                                   output, length);
+}
+
+LLC_API int AESCounterXOR(const uint8_t* first, const uint8_t* second, uint8_t* output,
+                          uint32_t length) {
+  if (first == nullptr || second == nullptr || output == nullptr || length == 0) return -1;
+  uint32_t i = 0;
+  // Four bytes at a time; each word is read whole before it is written, so
+  // output may be the same buffer as either input.
+  for (; length - i >= 4; i += 4) {
+    uint32_t a, b;
+    std::memcpy(&a, first + i, 4);
+    std::memcpy(&b, second + i, 4);
+    a ^= b;
+    std::memcpy(output + i, &a, 4);
+  }
+  for (; i < length; ++i) output[i] = static_cast<uint8_t>(first[i] ^ second[i]);
+  return 0;
+}
+
+LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* counter1,
+                      const uint8_t* counter2, uint8_t* work, uint32_t length,
+                      const uint8_t* input, uint8_t* output) {
+  // t1 and t2 are the key's encipherments of the two counters; `kt` holds
+  // t1 followed by t2 (the 256-bit key of the derivation), `working` the
+  // working key.
+  struct Secrets {
+    uint8_t kt[32];
+    uint8_t working[32];
+  } s;
+  llc::crypto::ScopedWipe wipeSecrets(s);
+  uint8_t* t1 = s.kt;
+  uint8_t* t2 = s.kt + 16;
+  const uint32_t impl = llc::AESPreferredImplementation();
+
+  int result = llc::AESCounterStreamWith(impl, 128, key, counter2, t1, 16);
+  if (result != 0) return result;
+  result = llc::AESCounterStreamWith(impl, 128, key, counter1, t2, 16);
+  if (result != 0) return result;
+  if (keyBits == 128) {
+    result = llc::AESCounterStreamWith(impl, 128, t1, t2, s.working, 16);
+  } else if (keyBits == 256) {
+    result = llc::AESCounterStreamWith(impl, 256, s.kt, t2, s.working, 32);
+  } else {
+    return -1;
+  }
+  if (result != 0) return result;
+
+  if (length == 0 || length > 0xFFFFFFF0u) return -1;
+  if (work == nullptr) return -2;
+  const uint32_t rounded = (length + 15) & ~uint32_t{15};
+  result = llc::AESCounterStreamWith(impl, keyBits, s.working, t2, work, rounded);
+  if (result != 0) return result;
+  result = AESCounterXOR(work, input, output, length);
+  // The keystream left in the caller's scratch buffer would decipher every
+  // message under the same key and counters; clear it unless the caller made
+  // work and output share memory.
+  if (!llc::Overlaps(work, rounded, output, output != nullptr ? length : 0))
+    llc::port::Wipe(work, rounded);
+  return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,157 @@
+// Implementation 1 of the block cipher: the x86 AES instructions (AES-NI).
+// Only the functions of this file are compiled for them, through a target
+// attribute, so the rest of the library needs no -maes and runs on any x86
+// processor; AESSetKey lets a context choose this implementation only after
+// ProcessorHasAES() has said yes.
+//
+// The round keys are the ones AESSetKey computes for the portable code: on a
+// little-endian processor they lie in memory as the FIPS-197 key schedule,
+// which is what AESENC takes, and a deciphering context already holds the
+// InvMixColumns-transformed keys that AESDEC needs. Eight registers of blocks
+// are kept in flight to cover the instructions' latency; where the processor
+// has the 256-bit form (VAES), each register holds two blocks.
+#include "crypto/aes.h"
+#include "port/port.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LLC_AES_X86 1
+#include <immintrin.h>
+#endif
+
+namespace llc::crypto {
+
+#if LLC_AES_X86
+
+bool ProcessorHasAES() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+}
+
+namespace {
+
+// The 256-bit form of the instructions (VAES with AVX2) takes two blocks per
+// instruction; processors that have it get the wide loop.
+bool ProcessorHasWideAES() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+}
+
+#define LLC_AES_TARGET __attribute__((target("aes,sse2")))
+
+LLC_AES_TARGET inline __m128i LoadKey(const AESContext& ctx, unsigned round) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ctx.roundKeys + 4 * round));
+}
+
+LLC_AES_TARGET inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+LLC_AES_TARGET inline void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// All round keys in registers, in the order a direction uses them.
+struct Schedule {
+  __m128i k[15];
+  unsigned rounds;
+};
+
+LLC_AES_TARGET void LoadSchedule(const AESContext& ctx, bool decipher, Schedule* s) {
+  s->rounds = ctx.keyWords + 6;
+  for (unsigned r = 0; r <= s->rounds; ++r) s->k[r] = LoadKey(ctx, decipher ? s->rounds - r : r);
+}
+
+#define LLC_VAES_TARGET __attribute__((target("vaes,avx2,aes")))
+
+// Sixteen blocks at a time, two per register, while at least sixteen remain;
+// returns the blocks left over. Both directions: the instructions differ only.
+template <bool kDecipher>
+LLC_VAES_TARGET std::size_t WideBlocks(const Schedule& s, uint8_t*& out, const uint8_t*& in,
+                                       std::size_t blocks) {
+  __m256i k[15];
+  for (unsigned r = 0; r <= s.rounds; ++r) k[r] = _mm256_broadcastsi128_si256(s.k[r]);
+  const unsigned nr = s.rounds;
+  while (blocks >= 16) {
+    __m256i b[8];
+    for (int j = 0; j < 8; ++j)
+      b[j] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * j)),
+                              k[0]);
+    for (unsigned r = 1; r < nr; ++r)
+      for (int j = 0; j < 8; ++j)
+        b[j] = kDecipher ? _mm256_aesdec_epi128(b[j], k[r]) : _mm256_aesenc_epi128(b[j], k[r]);
+    for (int j = 0; j < 8; ++j)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * j),
+                          kDecipher ? _mm256_aesdeclast_epi128(b[j], k[nr])
+                                    : _mm256_aesenclast_epi128(b[j], k[nr]));
+    in += 256;
+    out += 256;
+    blocks -= 16;
+  }
+  port::Wipe(k, sizeof k);
+  return blocks;
+}
+
+#undef LLC_VAES_TARGET
+
+}  // namespace
+
+LLC_AES_TARGET void HardwareEncryptBlocks(const AESContext& ctx, uint8_t* out, const uint8_t* in,
+                                          std::size_t blocks) {
+  Schedule s;
+  LoadSchedule(ctx, false, &s);
+  const unsigned nr = s.rounds;
+  if (blocks >= 16 && ProcessorHasWideAES()) blocks = WideBlocks<false>(s, out, in, blocks);
+  while (blocks >= 8) {
+    __m128i b[8];
+    for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(Load(in + 16 * j), s.k[0]);
+    for (unsigned r = 1; r < nr; ++r)
+      for (int j = 0; j < 8; ++j) b[j] = _mm_aesenc_si128(b[j], s.k[r]);
+    for (int j = 0; j < 8; ++j) Store(out + 16 * j, _mm_aesenclast_si128(b[j], s.k[nr]));
+    in += 128;
+    out += 128;
+    blocks -= 8;
+  }
+  for (; blocks > 0; --blocks, in += 16, out += 16) {
+    __m128i b = _mm_xor_si128(Load(in), s.k[0]);
+    for (unsigned r = 1; r < nr; ++r) b = _mm_aesenc_si128(b, s.k[r]);
+    Store(out, _mm_aesenclast_si128(b, s.k[nr]));
+  }
+  // The copy of the round keys on the stack goes like any other key material.
+  port::Wipe(&s, sizeof s);
+}
+
+LLC_AES_TARGET void HardwareDecryptBlocks(const AESContext& ctx, uint8_t* out, const uint8_t* in,
+                                          std::size_t blocks) {
+  Schedule s;
+  LoadSchedule(ctx, true, &s);
+  const unsigned nr = s.rounds;
+  if (blocks >= 16 && ProcessorHasWideAES()) blocks = WideBlocks<true>(s, out, in, blocks);
+  while (blocks >= 8) {
+    __m128i b[8];
+    for (int j = 0; j < 8; ++j) b[j] = _mm_xor_si128(Load(in + 16 * j), s.k[0]);
+    for (unsigned r = 1; r < nr; ++r)
+      for (int j = 0; j < 8; ++j) b[j] = _mm_aesdec_si128(b[j], s.k[r]);
+    for (int j = 0; j < 8; ++j) Store(out + 16 * j, _mm_aesdeclast_si128(b[j], s.k[nr]));
+    in += 128;
+    out += 128;
+    blocks -= 8;
+  }
+  for (; blocks > 0; --blocks, in += 16, out += 16) {
+    __m128i b = _mm_xor_si128(Load(in), s.k[0]);
+    for (unsigned r = 1; r < nr; ++r) b = _mm_aesdec_si128(b, s.k[r]);
+    Store(out, _mm_aesdeclast_si128(b, s.k[nr]));
+  }
+  port::Wipe(&s, sizeof s);
+}
+
+#undef LLC_AES_TARGET
+
+#else  // not x86: there are no AES instructions to use
+
+bool ProcessorHasAES() { return false; }
+void HardwareEncryptBlocks(const AESContext&, uint8_t*, const uint8_t*, std::size_t) {}
+void HardwareDecryptBlocks(const AESContext&, uint8_t*, const uint8_t*, std::size_t) {}
+
+#endif
+
+}  // namespace llc::crypto

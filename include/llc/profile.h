@@ -1,0 +1,73 @@
+/* libllc: settings files (private profiles), plain or in the encrypted
+ * container, and their lookups. A caller either names the file at each
+ * lookup (the file is loaded, searched and released for that one lookup) or
+ * loads it once and passes the handle. The "2" lookups read the encrypted
+ * container with the caller's key data; the others read plain files. */
+#ifndef LLC_PROFILE_H
+#define LLC_PROFILE_H
+
+#include "llc/types.h"
+
+/* The table of one loaded settings file. Null means no table. */
+typedef struct LLCProfile LLCProfile;
+typedef LLCProfile* LLCProfileHandle;
+
+LLC_EXTERN_C_BEGIN
+
+/* Source of a lookup: a non-null handle, else the file fileName, else the
+ * default. keyData: a block of at least 10 bytes mixed into the container's
+ * key (null stands for zeros). Lookups never fail: anything missing or
+ * unreadable answers the default. */
+LLC_API int32_t LLC_GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
+                                         const char* fileName, LLCProfileHandle handle);
+LLC_API int32_t LLC_GetPrivateProfileInt2(const char* section, const char* key, int32_t defaultValue,
+                                          const char* fileName, uint32_t ignored, const uint8_t* keyData,
+                                          LLCProfileHandle handle);
+/* Copies the value (or the default) into buffer of `size` bytes; returns the
+ * characters delivered (for the default: its full length). */
+LLC_API int32_t LLC_GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                            char* buffer, uint32_t size, const char* fileName,
+                                            LLCProfileHandle handle);
+LLC_API int32_t LLC_GetPrivateProfileString2(const char* section, const char* key, const char* defaultValue,
+                                             char* buffer, uint32_t size, const char* fileName, uint32_t ignored,
+                                             const uint8_t* keyData, LLCProfileHandle handle);
+
+/* Loads a settings file; `encrypted` non-zero expects the container. Null
+ * with *errorTriple filled on failure; null with *errorTriple untouched when
+ * the file holds no section, or when errorTriple or fileName is null. */
+LLC_API LLCProfileHandle LLC_LoadPrivateProfile(const char* fileName, int32_t encrypted, const uint8_t* keyData,
+                                                LLCErrorTriple* errorTriple);
+LLC_API void LLC_UnLoadPrivateProfile(LLCProfileHandle handle);
+
+/* Additions of this library, for the tools that write and inspect settings
+ * files (llc-profile) and for clients that ship them. */
+
+/* Writes the encrypted container of `length` (>= 1) bytes of settings text
+ * into `container` (containerSize >= length + 32). Returns 0, or the failure's
+ * code with *errorTriple filled (LLC_E_INVALID for bad arguments). */
+LLC_API uint32_t LLC_SealPrivateProfile(const void* text, uint32_t length, const uint8_t* keyData,
+                                        void* container, uint32_t containerSize, LLCErrorTriple* errorTriple);
+
+/* Reads a settings file as LLC_LoadPrivateProfile does, without parsing it:
+ * returns the text (plain, or the deciphered body) with *length, released
+ * with LLCSafeFree; null with *errorTriple filled on failure. */
+LLC_API void* LLC_ReadPrivateProfileText(const char* fileName, int32_t encrypted, const uint8_t* keyData,
+                                         uint32_t* length, LLCErrorTriple* errorTriple);
+
+/* What the parser makes of each line of a settings text, in file order. */
+#define LLC_PROFILE_LINE_SECTION 1 /* a section header: name */
+#define LLC_PROFILE_LINE_KEY 2     /* a key line: name, value after quote handling */
+#define LLC_PROFILE_LINE_ORPHAN 3  /* a key line before any section (dropped): name, value */
+#define LLC_PROFILE_LINE_SKIPPED 4 /* a line that fits no rule: name = the trimmed line */
+/* name and value are not NUL-terminated; value is null except for keys.
+ * Return non-zero to go on, 0 to stop. */
+typedef int32_t (*LLCProfileLineFunc)(void* context, int32_t kind, const char* name, uint32_t nameLength,
+                                      const char* value, uint32_t valueLength);
+/* Walks a settings text as the parser does; LLC_E_INVALID for null
+ * arguments, else 0. */
+LLC_API uint32_t LLC_WalkPrivateProfile(const void* text, uint32_t length, LLCProfileLineFunc func,
+                                        void* context);
+
+LLC_EXTERN_C_END
+
+#endif /* LLC_PROFILE_H */

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs the demo client of a build, then shows the trace file it wrote with
+# llc-trace show and llc-trace stats. Usage: scripts/demo.sh BUILD_DIR
+set -eu
+build=${1:?usage: scripts/demo.sh BUILD_DIR}
+out=$("$build/examples/llc_demo")
+echo "$out" | sed '$d'
+trace=$(echo "$out" | tail -n 1)
+echo "$trace"
+echo
+echo "==== llc-trace show $trace"
+"$build/tools/llc-trace/llc-trace" show "$trace"
+echo
+echo "==== llc-trace stats $trace"
+"$build/tools/llc-trace/llc-trace" stats "$trace"
+rm -rf "$(dirname "$trace")"

@@ -1,0 +1,71 @@
+// The one thread status control of the process, the layout checks of the
+// records shared by address, and the control's test seams.
+#include "status/control.h"
+
+#include <atomic>
+
+#include "status/records.h"
+
+namespace llc {
+
+constinit ThrdStatCtrl g_ctrl{};
+constinit uint64_t g_perfFreq = 0;
+
+// Client libraries read and write ThrdStatus by address: its size, the
+// first 184 bytes and the handle's position are the same on every target,
+// and on 32-bit targets every offset is the original's.
+static_assert(sizeof(LLCErrorInfo) == 68);
+static_assert(sizeof(ThrdStatus) == 696);
+static_assert(offsetof(ThrdStatus, statusId) == 0);
+static_assert(offsetof(ThrdStatus, attachHandle) == 2);
+static_assert(offsetof(ThrdStatus, threadId) == 4);
+static_assert(offsetof(ThrdStatus, useCount) == 8);
+static_assert(offsetof(ThrdStatus, recFlags) == 10);
+static_assert(offsetof(ThrdStatus, clientArea) == 11);
+static_assert(offsetof(ThrdStatus, errorInfo) == 48);
+static_assert(offsetof(ThrdStatus, errorInfoCancel) == 116);
+static_assert(offsetof(ThrdStatus, traceContext) == LLC_THRDSTAT_CONTEXT_OFFSET);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(TraceBuffer) == 28);
+static_assert(sizeof(TraceContext) == 368);
+static_assert(offsetof(TraceContext, outputFunc) == 4);
+static_assert(offsetof(TraceContext, filePath) == 8);
+static_assert(offsetof(TraceContext, extPos) == 268);
+static_assert(offsetof(TraceContext, generations) == 269);
+static_assert(offsetof(TraceContext, maxFileBytes) == 272);
+static_assert(offsetof(TraceContext, level) == 276);
+static_assert(offsetof(TraceContext, errorTextShown) == 280);
+static_assert(offsetof(TraceContext, errorTextLen) == 282);
+static_assert(offsetof(TraceContext, errorText) == 284);
+static_assert(offsetof(TraceContext, traceBuffer) == 288);
+static_assert(offsetof(TraceContext, historyBuffer) == 316);
+static_assert(offsetof(TraceContext, lock) == 344);
+static_assert(offsetof(TraceBuffer, data) == 12);
+static_assert(offsetof(TraceBuffer, olderEnd) == 24);
+#endif
+
+uint8_t IniInfoSet() {
+  return std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).load(std::memory_order_relaxed);
+}
+void SetIniInfoSet(uint8_t value) {
+  std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).store(value, std::memory_order_relaxed);
+}
+
+int TableIndex(const ThrdStatus* record) {
+  if (g_ctrl.table == nullptr || record == nullptr) return -1;
+  auto base = reinterpret_cast<uintptr_t>(g_ctrl.table);
+  auto at = reinterpret_cast<uintptr_t>(record);
+  if (at < base) return -1;
+  uintptr_t offset = at - base;
+  if (offset % sizeof(ThrdStatus) != 0 || offset / sizeof(ThrdStatus) > g_ctrl.tableSize) return -1;
+  return static_cast<int>(offset / sizeof(ThrdStatus));
+}
+
+int OverflowIndex(const ThrdStatus* record) {
+  if (record == nullptr || g_ctrl.overflow == nullptr) return -1;
+  for (int i = 0; i < g_ctrl.overflowSlots; ++i)
+    if (g_ctrl.overflow[i] == record) return i;
+  return -1;
+}
+
+}  // namespace llc

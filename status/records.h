@@ -1,0 +1,50 @@
+// Internal operations of the thread status control shared by its files: the
+// record table and overflow array (under ctrlLock), the thread-local slot,
+// and the operations behind the six LLCThrdStat_ exports.
+#ifndef LLC_STATUS_RECORDS_H_
+#define LLC_STATUS_RECORDS_H_
+
+#include <cstdint>
+
+#include "status/control.h"
+
+namespace llc {
+
+// The control is usable from creation to FreeCtrl: created, not failed, with
+// its table. Calls on an unusable control never touch the (null) table.
+inline bool ControlUsable() {
+  return (g_ctrl.ctrlFlags & kCtrlCreated) != 0 && g_ctrl.createError == 0 && g_ctrl.table != nullptr;
+}
+
+inline ThrdStatus* CommonRecord() { return g_ctrl.table + g_ctrl.tableSize; }
+
+// The calling thread's slot while the control holds it.
+inline bool SlotHeld() { return (g_ctrl.ctrlFlags & kCtrlComplete) != 0; }
+inline ThrdStatus* SlotRecord() {
+  return SlotHeld() ? static_cast<ThrdStatus*>(port::TlsGet(g_ctrl.tlsIndex)) : nullptr;
+}
+inline void SetSlot(ThrdStatus* record) {
+  if (SlotHeld()) port::TlsSet(g_ctrl.tlsIndex, record);
+}
+
+// Index of a record of the table (0 to N, N = the common record), or -1.
+int TableIndex(const ThrdStatus* record);
+// Index of an allocated overflow record, or -1 (under ctrlLock).
+int OverflowIndex(const ThrdStatus* record);
+// A record that the control holds now: in the table or allocated in the
+// overflow array (under ctrlLock). Guards against pointers that a release by
+// another thread has left dangling in a thread-local slot.
+inline bool IsLiveRecord(const ThrdStatus* record) {
+  return TableIndex(record) >= 0 || OverflowIndex(record) >= 0;
+}
+
+uint32_t ThrdStatCreateCtrl(uint32_t tableRecords);
+void ThrdStatFreeCtrl();
+uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdStatus** outRecord,
+                     ThrdStatHandle* outHandle, LLCErrorDetail* detail);
+void ThrdStatRelease(ThrdStatus* record, uint32_t flags);
+void ThrdStatExecEndCallBack(ThrdStatus* record);
+
+}  // namespace llc
+
+#endif  // LLC_STATUS_RECORDS_H_

@@ -1,0 +1,52 @@
+#!/bin/sh
+# llc-profile end to end: seal then read back through the "2" lookups and
+# through open, a wrong key, get on plain files, dump, usage errors.
+set -eu
+tool=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+unset windir LLC_PROFILE_KEY_FILE || true
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+printf '[Sensor]\r\nport = 0x1F\r\nname = " a b "\r\n@pad = " a b "\r\n; comment\r\n' >"$dir/plain.ini"
+kd=00112233445566778899
+
+"$tool" seal "$dir/plain.ini" "$dir/sealed.ini" --key-data $kd
+[ "$(head -c 2 "$dir/sealed.ini")" = II ] || fail "no magic"
+[ "$(wc -c <"$dir/sealed.ini")" -eq $(( $(wc -c <"$dir/plain.ini") + 32 )) ] || fail "container size"
+
+"$tool" open "$dir/sealed.ini" --key-data $kd >"$dir/opened.ini"
+cmp "$dir/plain.ini" "$dir/opened.ini" || fail "open does not give back the plain file"
+
+[ "$("$tool" get "$dir/sealed.ini" sensor PORT --int --encrypted --key-data $kd)" = 31 ] || fail "get --int --encrypted"
+[ "$("$tool" get "$dir/sealed.ini" sensor name --encrypted --key-data $kd)" = "a b" ] || fail "get --encrypted"
+[ "$("$tool" get "$dir/plain.ini" sensor @pad)" = " a b " ] || fail "get @ key"
+[ "$("$tool" get "$dir/plain.ini" sensor missing --default dflt)" = dflt ] || fail "get default"
+[ "$("$tool" get "$dir/sealed.ini" sensor port --int --default 5 --encrypted)" = 5 ] || fail "wrong key answers the default"
+
+# A wrong key: exit 1 and one line that names the check value.
+if "$tool" open "$dir/sealed.ini" >"$dir/out" 2>"$dir/err"; then fail "open with a wrong key succeeded"; else rc=$?; fi
+[ $rc -eq 1 ] || fail "wrong key exit $rc"
+[ "$(wc -l <"$dir/err")" -eq 1 ] || fail "more than one message"
+grep -q "check value" "$dir/err" || fail "message: $(cat "$dir/err")"
+[ ! -s "$dir/out" ] || fail "output despite a failure"
+
+printf 'orphan=1\n[a]\nk=1\nK=2\njunk\n[A]\nk=3\n' >"$dir/dump.ini"
+"$tool" dump "$dir/dump.ini" >"$dir/dump.out"
+cat >"$dir/dump.expected" <<'END'
+[a]
+  k = "1"
+  K = "2"  ; duplicate key: never found
+[A]  ; duplicate section: its keys are never found
+  k = "3"
+; 1 key line before the first section (dropped), 1 line skipped
+END
+diff "$dir/dump.expected" "$dir/dump.out" || fail "dump"
+"$tool" dump "$dir/sealed.ini" --encrypted --key-data $kd | grep -q '@pad = " a b "' || fail "dump --encrypted"
+
+"$tool" --help | grep -q "usage: llc-profile" || fail "--help"
+if "$tool" seal "$dir/plain.ini" 2>/dev/null; then fail "usage error accepted"; else rc=$?; fi
+[ $rc -eq 2 ] || fail "usage exit $rc"
+if "$tool" open "$dir/plain.ini" --key-data 0011 2>/dev/null; then fail "short key data accepted"; else rc=$?; fi
+[ $rc -eq 2 ] || fail "short key data exit $rc"
+echo "llc-profile: all checks passed"

@@ -1,0 +1,144 @@
+// llc-trace: reads the trace files that libllc writes.
+//   llc-trace show [options] FILE...     one line (or JSON object) per record
+//   llc-trace follow [options] FILE      new records as they arrive
+//   llc-trace check FILE...              verify headers and records
+//   llc-trace stats [options] FILE...    counts per kind, process, thread
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: llc-trace COMMAND [OPTIONS] FILE...\n"
+    "commands:\n"
+    "  show     print one line per record (--json: one JSON object per line)\n"
+    "  follow   print new records of one file as they arrive, across rotations\n"
+    "  check    verify the header and every record; exit status 1 when anything is wrong\n"
+    "  stats    records per kind, per process and per thread, first and last time\n"
+    "Run 'llc-trace COMMAND --help' for the options of a command.\n";
+
+constexpr const char* kFilterHelp =
+    "  --pid N        only records of process N\n"
+    "  --tid N        only records of thread N\n"
+    "  --kind K       only records of kind K (1 point, 2 error, 3 text, 4 data, or the name)\n"
+    "  --id N         only records with record id N\n"
+    "  --grep TEXT    only records whose printed line contains TEXT\n"
+    "  --generations  read each FILE's generation files, oldest first, then FILE\n";
+
+void Help(const std::string& cmd) {
+  if (cmd == "show") {
+    std::printf("usage: llc-trace show [OPTIONS] FILE...\n"
+                "Prints each record: local time with milliseconds, the microsecond field, process id,\n"
+                "thread id, sequence, status id, kind, category, record id and the decoded data.\n"
+                "  --json         one JSON object per record (JSON Lines) with every header field\n%s",
+                kFilterHelp);
+  } else if (cmd == "follow") {
+    std::printf("usage: llc-trace follow [OPTIONS] FILE\n"
+                "Prints records appended to FILE as they arrive (polling ten times a second) and\n"
+                "keeps following when the writer rotates FILE into its generation 01.\n"
+                "  --all          print the records already in FILE first\n"
+                "  --for SECONDS  stop after SECONDS (default: run until interrupted)\n"
+                "  --json         JSON Lines output\n%s",
+                kFilterHelp);
+  } else if (cmd == "check") {
+    std::printf("usage: llc-trace check [--generations] FILE...\n"
+                "Verifies the file header (magic, end offset within the file) and every record\n"
+                "(magic, fixed header bytes, length, time fields). An empty file is an empty log.\n"
+                "Prints one line per file; exit status 1 when anything is wrong.\n");
+  } else if (cmd == "stats") {
+    std::printf("usage: llc-trace stats [OPTIONS] FILE...\n"
+                "Counts the records per kind, per process and per thread, and prints the first\n"
+                "and last time stamp, over all FILEs together.\n%s",
+                kFilterHelp);
+  } else {
+    std::fputs(kUsage, stdout);
+  }
+}
+
+bool ParseNumber(const char* text, uint32_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 0);
+  if (*text == '\0' || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull || *text == '-') return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+int Usage(const char* message, const char* arg) {
+  std::fprintf(stderr, "llc-trace: %s%s%s\n", message, arg ? ": " : "", arg ? arg : "");
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("no command given", nullptr);
+  std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    Help(argc > 2 ? argv[2] : "");
+    return 0;
+  }
+  if (cmd != "show" && cmd != "follow" && cmd != "check" && cmd != "stats") {
+    return Usage("unknown command", argv[1]);
+  }
+  llc::tool::Options o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](uint32_t* out) {
+      if (i + 1 >= argc) return false;
+      return ParseNumber(argv[++i], out);
+    };
+    uint32_t v = 0;
+    if (a == "--help" || a == "-h") {
+      Help(cmd);
+      return 0;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--generations") {
+      o.generations = true;
+    } else if (a == "--all" && cmd == "follow") {
+      o.all = true;
+    } else if (a == "--for" && cmd == "follow") {
+      if (i + 1 >= argc) return Usage("--for needs a number of seconds", nullptr);
+      char* end = nullptr;
+      o.forSeconds = std::strtod(argv[++i], &end);
+      if (*end != '\0' || o.forSeconds < 0) return Usage("bad number of seconds", argv[i]);
+    } else if (a == "--pid") {
+      if (!value(&v)) return Usage("--pid needs a number", nullptr);
+      o.pid = v;
+    } else if (a == "--tid") {
+      if (!value(&v)) return Usage("--tid needs a number", nullptr);
+      o.tid = v;
+    } else if (a == "--id") {
+      if (!value(&v) || v > 0xFFFF) return Usage("--id needs a number from 0 to 65535", nullptr);
+      o.id = v;
+    } else if (a == "--kind") {
+      if (i + 1 >= argc) return Usage("--kind needs a kind", nullptr);
+      std::string k = argv[++i];
+      if (k == "point") v = 1;
+      else if (k == "error") v = 2;
+      else if (k == "text") v = 3;
+      else if (k == "data") v = 4;
+      else if (!ParseNumber(k.c_str(), &v) || v > 255) return Usage("bad kind", k.c_str());
+      o.kind = static_cast<uint8_t>(v);
+    } else if (a == "--grep") {
+      if (i + 1 >= argc) return Usage("--grep needs a text", nullptr);
+      o.grep = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option", argv[i]);
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.files.empty()) return Usage("no file given", nullptr);
+  if (cmd == "show") return llc::tool::Show(o);
+  if (cmd == "follow") return llc::tool::Follow(o);
+  if (cmd == "check") return llc::tool::Check(o);
+  return llc::tool::Stats(o);
+}

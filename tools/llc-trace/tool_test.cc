@@ -1,0 +1,205 @@
+// llc-trace on hand-made files: what it prints for good files, and one clear
+// message with a non-zero exit for each kind of bad input.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "trace/reader.h"
+#include "trace/test_records.h"
+
+namespace {
+
+using llc::trace::Store16;
+using llc::trace::Store32;
+using llc::trace::testing::MakeFile;
+using llc::trace::testing::MakeRecord;
+using llc::trace::testing::PointData;
+using llc::trace::testing::RecordSpec;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+class LlcTraceTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/llc_trace_tool_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  ToolRun Tool(const std::string& args) {
+    std::string cmd = std::string(LLC_TRACE_TOOL) + " " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
+    int st = std::system(cmd.c_str());
+    return ToolRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), Slurp(dir_ + "/out"), Slurp(dir_ + "/err")};
+  }
+  static size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+  std::string dir_;
+};
+
+std::vector<uint8_t> GoodFile(uint32_t pid = 100) {
+  return MakeFile({MakeRecord(RecordSpec{.kind = 1, .category = 0, .id = 5, .pid = pid, .tid = 7, .data = PointData(1, 2)}),
+                   MakeRecord(RecordSpec{.kind = 1, .category = 1, .id = 6, .sequence = 1, .pid = pid, .tid = 8,
+                                         .data = PointData(3, 4, {'h', 'i'})}),
+                   MakeRecord(RecordSpec{.kind = 3, .category = 16, .id = 9, .sequence = 2, .pid = pid, .tid = 7,
+                                         .data = {'t', 'e', 'x', 't'}})});
+}
+
+TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
+  std::string f = Write("t.bin", GoodFile());
+  ToolRun r = Tool("show " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), 3u);
+  EXPECT_NE(r.out.find("pid=100 tid=7 seq=0 status=0 point cat=0 id=5 A=1 B=2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A=3 B=4 \"hi\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"text\""), std::string::npos);
+
+  r = Tool("show --json --kind text " + f);
+  EXPECT_EQ(Lines(r.out), 1u);
+  EXPECT_NE(r.out.find("\"kind\":3"), std::string::npos);
+  EXPECT_NE(r.out.find("\"text\":\"text\""), std::string::npos);
+
+  EXPECT_EQ(Lines(Tool("show --tid 8 " + f).out), 1u);
+  EXPECT_EQ(Lines(Tool("show --id 9 " + f).out), 1u);
+  EXPECT_EQ(Lines(Tool("show --grep A=1 " + f).out), 1u);
+  EXPECT_EQ(Lines(Tool("show --pid 99 " + f).out), 0u);
+
+  r = Tool("stats " + f);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("records: 3"), std::string::npos);
+  EXPECT_NE(r.out.find("pid 100 tid 7: 2"), std::string::npos);
+
+  r = Tool("check " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ok: 3 records"), std::string::npos);
+}
+
+TEST_F(LlcTraceTool, GenerationsOldestFirst) {
+  std::string f = Write("t.bin", GoodFile(1));
+  Write("t01.bin", GoodFile(2));
+  Write("t02.bin", GoodFile(3));
+  ToolRun r = Tool("show --generations " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Lines(r.out), 9u);
+  EXPECT_LT(r.out.find("pid=3"), r.out.find("pid=2"));
+  EXPECT_LT(r.out.find("pid=2"), r.out.find("pid=1 "));
+}
+
+TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
+  const auto good = GoodFile();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"foreign", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0}, "not a trace file"});
+  cases.push_back({"short", std::vector<uint8_t>{'Q', 'L'}, "not a trace file"});
+  {
+    auto f = good;
+    f.resize(f.size() - 3);
+    cases.push_back({"truncated", f, "truncated"});
+  }
+  {
+    auto f = good;
+    Store16(&f[12 + 44 + 10], 0);
+    cases.push_back({"zero length", f, "length field is 0"});
+  }
+  {
+    auto f = good;
+    Store16(&f[12 + 10], 39);
+    cases.push_back({"short length", f, "below the 40-byte header"});
+  }
+  {
+    auto f = good;
+    Store16(&f[12 + 44 + 10], 60000);  // runs past the end offset
+    Store32(&f[8], static_cast<uint32_t>(f.size()) + 100);
+    cases.push_back({"length past the end", f, "truncated"});
+  }
+  for (const Case& c : cases) {
+    std::string f = Write("bad.bin", c.bytes);
+    for (const char* cmd : {"show", "check", "stats"}) {
+      ToolRun r = Tool(std::string(cmd) + " " + f);
+      EXPECT_EQ(r.status, 1) << c.name << " " << cmd;
+      EXPECT_EQ(Lines(r.err), 1u) << c.name << " " << cmd << ": " << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << " " << cmd << ": " << r.err;
+    }
+  }
+  ToolRun r = Tool("show " + dir_ + "/missing.bin");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  EXPECT_EQ(Tool("show --bogus x").status, 2);
+  EXPECT_EQ(Tool("frobnicate x").status, 2);
+}
+
+TEST_F(LlcTraceTool, EmptyFileIsAnEmptyLog) {
+  std::string f = Write("empty.bin", {});
+  ToolRun r = Tool("check " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("empty"), std::string::npos);
+  EXPECT_EQ(Tool("show " + f).status, 0);
+}
+
+TEST_F(LlcTraceTool, HelpForEachCommand) {
+  for (const char* cmd : {"show", "follow", "check", "stats"}) {
+    ToolRun r = Tool(std::string(cmd) + " --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(std::string("llc-trace ") + cmd), std::string::npos);
+  }
+  EXPECT_EQ(Tool("--help").status, 0);
+}
+
+TEST_F(LlcTraceTool, FollowCrossesARotation) {
+  // Generation 01 receives the old log; the trace file starts anew. The test
+  // waits for each step's output instead of relying on timing.
+  auto old = GoodFile(1);
+  std::string f = Write("t.bin", MakeFile({}));
+  std::string out = dir_ + "/follow.out";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FILE* o = std::freopen(out.c_str(), "w", stdout);
+    (void)o;
+    execl(LLC_TRACE_TOOL, "llc-trace", "follow", "--all", "--for", "60", f.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto waitLines = [&](size_t n) {
+    for (int i = 0; i < 600 && Lines(Slurp(out)) < n; ++i) usleep(50 * 1000);
+    return Lines(Slurp(out));
+  };
+  Write("t.bin", old);  // three records arrive
+  EXPECT_EQ(waitLines(3), 3u);
+  Write("t01.bin", old);        // the writer rotates ...
+  Write("t.bin", GoodFile(2));  // ... and writes anew
+  EXPECT_EQ(waitLines(6), 6u);
+  kill(child, SIGTERM);
+  int st = 0;
+  waitpid(child, &st, 0);
+  std::string text = Slurp(out);
+  EXPECT_NE(text.find("pid=2"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Context activation: the trace side of making a status record active for a
+// thread. Runs under ctrlLock (the settings are read under it); initialises
+// the record lock without entering it.
+#include <cstring>
+#include <initializer_list>
+
+#include "status/control.h"
+#include "status/seams.h"
+
+namespace llc {
+namespace {
+
+// A failed activation leaves its code and detail in the record's normal
+// error slot, where later lookups find them.
+uint32_t ActivationFailed(ThrdStatus* r, uint32_t code, const LLCErrorDetail& d,
+                          LLCErrorDetail* detail) {
+  r->errorInfo.code = code;
+  r->errorInfo.detail = d;
+  *detail = d;
+  return code;
+}
+
+}  // namespace
+
+uint32_t TraceContextActivate(ThrdStatus* record, LLCErrorDetail* detail) {
+  TraceContext& c = record->traceContext;
+  const TraceIniInfo& s = g_ctrl.iniInfo;
+
+  if (c.errorText == nullptr) {
+    // One block: the error text, then the ring of traceBuffer, then that of
+    // historyBuffer. Sizes whose sum does not fit 32 bits cannot be had.
+    uint64_t size = uint64_t{LLC_TRACE_ERROR_TEXT_BYTES} + s.traceBufferBytes + s.historyBufferBytes;
+    void* block = size <= UINT32_MAX ? LLCMAlloc(static_cast<uint32_t>(size)) : nullptr;
+    if (block == nullptr) {
+      uint32_t asked = size <= UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
+      return ActivationFailed(record, LLC_E_MEMORY, LLCErrorDetail{{asked, 0, 7, 0}}, detail);
+    }
+    std::memset(block, 0, static_cast<size_t>(size));
+    c.errorText = static_cast<char*>(block);
+    size_t len = strnlen(g_ctrl.defaultErrorText, LLC_TRACE_ERROR_TEXT_BYTES - 1);
+    std::memcpy(c.errorText, g_ctrl.defaultErrorText, len);
+    c.errorTextLen = static_cast<uint16_t>(len);
+    auto* rings = static_cast<uint8_t*>(block) + LLC_TRACE_ERROR_TEXT_BYTES;
+    bool haveRings = s.traceBufferBytes != 0;
+    c.traceBuffer.data = haveRings ? rings : nullptr;
+    c.historyBuffer.data = haveRings ? rings + s.traceBufferBytes : nullptr;
+    // Each buffer keeps the ring size its storage was made for, also when a
+    // later activation reuses the block under changed settings.
+    c.traceBuffer.size = haveRings ? s.traceBufferBytes : 0;
+    c.historyBuffer.size = haveRings ? s.historyBufferBytes : 0;
+    c.contextFlags |= LLC_TRACE_CONTEXT_STORAGE;
+  }
+
+  c.outputFunc = s.outputFunc;
+  std::memcpy(c.filePath, s.tracePath, sizeof c.filePath);
+  c.extPos = s.extPos;
+  c.generations = s.generations;
+  c.maxFileBytes = s.maxFileBytes;
+  c.level = s.level;
+  c.traceBuffer.mask = s.traceMask;
+  c.traceBuffer.flags = s.traceFlags;
+  c.historyBuffer.mask = s.historyMask;
+  c.historyBuffer.flags = s.historyFlags;
+  for (TraceBuffer* b : {&c.traceBuffer, &c.historyBuffer}) b->writePos = b->olderStart = b->olderEnd = 0;
+
+  if ((c.contextFlags & LLC_TRACE_CONTEXT_LOCK) == 0) {
+    uint32_t exceptionCode = 0;
+    if (uint32_t rc = InitControlLock(&c.lock, &exceptionCode); rc != 0)
+      return ActivationFailed(record, rc, LLCErrorDetail{{0, exceptionCode, 8, 0}}, detail);
+    c.contextFlags |= LLC_TRACE_CONTEXT_LOCK;
+  }
+  c.contextFlags |= LLC_TRACE_CONTEXT_ACTIVE;
+  return LLC_OK;
+}
+
+}  // namespace llc

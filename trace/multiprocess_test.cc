@@ -1,0 +1,227 @@
+// Many processes appending to one trace file: the test binary re-executes
+// itself as writer children, each mixing direct writes (point records) and
+// ring writes (data records through the history ring), with a small maximum
+// size and three generations so that the file rotates often. Afterwards
+// every record is whole and unscrambles to what its writer sent, the end
+// offsets are right, and per writer the records present are exactly its
+// newest ones (the older ones rotated out past generation 3). Then writers
+// are killed by SIGKILL at random moments and every file must still read as
+// a sound trace file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "llc/thrdstat.h"
+#include "llc/trace.h"
+#include "trace/format.h"
+#include "trace/reader.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr int kWriters = 4;
+constexpr uint32_t kCycle = 10;  // five points written at once, then five data records through the ring
+constexpr const char* kName = "mp.trc";
+
+uint32_t Check(uint32_t pid, uint32_t index, uint32_t k) { return (pid * 2654435761u) ^ (index * 40503u) ^ (k * 977u); }
+
+// Landing index: where the writer's record reaches the file in the writer's
+// own order. Points land at once, the five data records of a cycle when the
+// ring is written at the cycle's end.
+uint32_t Landing(uint32_t cycle, uint32_t slot) { return cycle * kCycle + slot; }
+
+// The child's work: `records` records, then release and free.
+void WriterMain(const char* dir, uint32_t records) {
+  LLCTrace_SetIniInfo(nullptr, 1, 0, dir, kName, 3, 2 /* KiB */, 0x4 /* points go to traceBuffer */,
+                      0xFFFFFFFFu, 0 /* traceBuffer writes at once */, 4 /* KiB rings */);
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  ThrdStatus* record = nullptr;
+  ThrdStatHandle h = nullptr;
+  LLCErrorDetail detail;
+  ASSERT_EQ(LLCThrdStat_GetThrdStatus(0, 0, LLC_THRDSTAT_CREATE, &record, &h, &detail), 0u);
+  h->historyBuffer.mask = 0x8;  // the history ring keeps the data records only
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  for (uint32_t c = 0; c * kCycle < records; ++c) {
+    for (uint32_t j = 0; j < 5; ++j) {
+      uint32_t point[2] = {Landing(c, j), Check(pid, Landing(c, j), 0)};
+      LLCTrace_PointData(h, Landing(c, j) & 0xFFFF, 0, 1, 2, point, sizeof point);
+      uint32_t data[1 + 12];
+      data[0] = Landing(c, 5 + j);
+      for (uint32_t k = 1; k <= 12; ++k) data[k] = Check(pid, data[0], k);
+      LLCTrace_Data(h, data[0] & 0xFFFF, 0, 48, data, 4 + 4 * (j * 3 % 12 + 1) + 1);
+    }
+    LLCTrace_Output(h, 1, 1);
+  }
+  LLCThrdStat_FreeThrdStatus(record, LLC_THRDSTAT_FORCE);
+  LLCThrdStat_FreeCtrl();
+}
+
+TEST(TraceWriterChild, Run) {
+  const char* dir = std::getenv("LLC_MP_DIR");
+  const char* records = std::getenv("LLC_MP_RECORDS");
+  if (dir == nullptr || records == nullptr) GTEST_SKIP() << "runs only as a writer child";
+  WriterMain(dir, static_cast<uint32_t>(std::atoi(records)));
+}
+
+pid_t Spawn(const std::string& dir, uint32_t records) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LLC_MP_DIR", dir.c_str(), 1);
+    setenv("LLC_MP_RECORDS", std::to_string(records).c_str(), 1);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execl("/proc/self/exe", "multiprocess-child", "--gtest_filter=TraceWriterChild.Run", "--gtest_brief=1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+class TraceMultiProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/llc_mp_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/" + kName;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (unsigned k = 3; k >= 1; --k) files.push_back(llc::trace::GenerationPath(path_, k));
+    files.push_back(path_);
+    return files;
+  }
+
+  std::string dir_, path_;
+};
+
+struct Seen {
+  std::set<uint32_t> landings;
+};
+
+// Reads every file; checks framing, end offsets and contents. With `strict`
+// every file must exist and hold records.
+void ReadBack(const std::vector<std::string>& files, std::map<uint32_t, Seen>* perWriter, bool strict) {
+  for (const std::string& f : files) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!llc::trace::ReadWholeFile(f, &bytes, &error)) {
+      EXPECT_FALSE(strict) << error;
+      continue;
+    }
+    llc::trace::TraceReader reader(bytes);
+    llc::trace::Record r;
+    uint64_t last = llc::trace::kFileHeaderBytes;
+    while (reader.Next(&r)) {
+      EXPECT_FALSE(r.cut) << f;
+      last = r.offset + r.length;
+      const uint32_t* words = reinterpret_cast<const uint32_t*>(r.data.data());
+      if (r.kind == 1) {
+        ASSERT_EQ(r.data.size(), 12u) << f;
+        EXPECT_EQ(r.PointA(), 1);
+        uint32_t landing, check;
+        std::memcpy(&landing, &r.data[4], 4);
+        std::memcpy(&check, &r.data[8], 4);
+        EXPECT_EQ(check, Check(r.processId, landing, 0)) << f << " at " << r.offset;
+        EXPECT_TRUE((*perWriter)[r.processId].landings.insert(landing).second);
+      } else {
+        ASSERT_EQ(r.kind, 4) << f;
+        ASSERT_GE(r.data.size(), 9u);
+        uint32_t landing;
+        std::memcpy(&landing, r.data.data(), 4);
+        for (size_t k = 1; 4 * k + 4 <= r.data.size(); ++k) {
+          uint32_t w;
+          std::memcpy(&w, &r.data[4 * k], 4);
+          EXPECT_EQ(w, Check(r.processId, landing, static_cast<uint32_t>(k))) << f << " at " << r.offset;
+        }
+        EXPECT_TRUE((*perWriter)[r.processId].landings.insert(landing).second);
+      }
+      (void)words;
+    }
+    const bool sound = reader.problem() == llc::trace::Problem::kNone ||
+                       reader.problem() == llc::trace::Problem::kEmptyFile;
+    EXPECT_TRUE(sound) << f << ": " << llc::trace::ProblemText(reader.problem()) << " at "
+                       << reader.problemOffset();
+    if (reader.problem() == llc::trace::Problem::kNone) {
+      EXPECT_EQ(last, reader.endOffset()) << f << ": the end offset points behind the last whole record";
+    }
+  }
+}
+
+TEST_F(TraceMultiProcess, FourWritersRotatingOften) {
+  const uint32_t records = kSanitized ? 2000 : 3000;
+  std::vector<pid_t> kids;
+  for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, records));
+  for (pid_t k : kids) {
+    int st = 0;
+    ASSERT_EQ(waitpid(k, &st, 0), k);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "writer failed: " << st;
+  }
+  std::map<uint32_t, Seen> perWriter;
+  ReadBack(Files(), &perWriter, true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  // Per writer, the records present are a run of its newest records ending
+  // with its last one: the ones missing are exactly the oldest, those that
+  // rotated out past generation 3.
+  uint64_t missing = 0, present = 0;
+  EXPECT_LE(perWriter.size(), static_cast<size_t>(kWriters));
+  for (pid_t k : kids) {
+    auto it = perWriter.find(static_cast<uint32_t>(k));
+    if (it == perWriter.end()) {
+      missing += records;  // every record of this writer rotated out
+      continue;
+    }
+    const auto& l = it->second.landings;
+    EXPECT_EQ(*l.rbegin(), records - 1) << "writer " << k;
+    EXPECT_EQ(*l.rbegin() - *l.begin() + 1, l.size()) << "writer " << k << ": a gap among its records";
+    missing += *l.begin();
+    present += l.size();
+  }
+  EXPECT_EQ(missing + present, uint64_t{kWriters} * records);
+  EXPECT_GT(missing, 0u) << "the file should have rotated past generation 3";
+  EXPECT_GT(present, 0u);
+}
+
+TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
+  std::mt19937 rng(12345);
+  const int rounds = kSanitized ? 4 : 12;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 2000));
+    // One writer dies at a random moment; another one too in odd rounds.
+    usleep(std::uniform_int_distribution<int>(1000, kSanitized ? 300000 : 120000)(rng));
+    kill(kids[round % kWriters], SIGKILL);
+    if (round % 2 == 1) {
+      usleep(std::uniform_int_distribution<int>(0, 20000)(rng));
+      kill(kids[(round + 1) % kWriters], SIGKILL);
+    }
+    for (pid_t k : kids) waitpid(k, nullptr, 0);
+    std::map<uint32_t, Seen> perWriter;
+    ReadBack(Files(), &perWriter, false);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "round " << round;
+#ifdef LLC_TRACE_TOOL
+    std::string cmd = std::string(LLC_TRACE_TOOL) + " check";
+    for (const std::string& f : Files()) {
+      if (access(f.c_str(), F_OK) == 0) cmd += " " + f;
+    }
+    cmd += " >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "llc-trace check rejects a file, round " << round;
+#endif
+  }
+}
+
+}  // namespace

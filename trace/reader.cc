@@ -1,0 +1,153 @@
+// Trace file reader: framing checks, unscrambling and decoding.
+#include "trace/reader.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "trace/format.h"
+
+namespace llc::trace {
+
+std::string_view ProblemText(Problem p) {
+  switch (p) {
+    case Problem::kNone: return "ok";
+    case Problem::kEmptyFile: return "empty file (an empty log)";
+    case Problem::kShortHeader: return "not a trace file: shorter than the 12-byte header";
+    case Problem::kBadFileMagic: return "not a trace file: header magic is not QLXH";
+    case Problem::kEndBeyondFile: return "truncated file: end offset lies past the end of the file";
+    case Problem::kBadRecordMagic: return "damaged record: magic is not QLXD";
+    case Problem::kZeroLength: return "damaged record: length field is 0";
+    case Problem::kShortLength: return "damaged record: length field is below the 40-byte header";
+    case Problem::kHeaderCut: return "damaged record: the end offset cuts its header";
+  }
+  return "unknown problem";
+}
+
+bool IsNotTraceFile(Problem p) { return p == Problem::kShortHeader || p == Problem::kBadFileMagic; }
+
+TraceReader::TraceReader(std::span<const uint8_t> file) : file_(file) {
+  if (file.empty()) {
+    problem_ = Problem::kEmptyFile;
+    return;
+  }
+  if (file.size() < kFileHeaderBytes) {
+    problem_ = Problem::kShortHeader;
+    return;
+  }
+  if (!HasFileMagic(file.data())) {
+    problem_ = Problem::kBadFileMagic;
+    return;
+  }
+  end_ = EndOffsetOf(file.data(), file.size());
+  pos_ = kFileHeaderBytes;
+  if (end_ > file.size()) {
+    problem_ = Problem::kEndBeyondFile;
+    problemOffset_ = end_;
+  }
+}
+
+bool TraceReader::Next(Record* out) {
+  if (problem_ != Problem::kNone || pos_ >= end_) return false;
+  const uint64_t p = pos_;
+  auto fail = [&](Problem why) {
+    problem_ = why;
+    problemOffset_ = p;
+    return false;
+  };
+  if (p + kRecordHeaderBytes > end_) return fail(Problem::kHeaderCut);
+  const uint8_t* h = file_.data() + p;
+  if (!HasRecordMagic(h)) return fail(Problem::kBadRecordMagic);
+  const uint16_t length = Load16(h + rec::kLength);
+  if (length == 0) return fail(Problem::kZeroLength);
+  if (length < kRecordHeaderBytes) return fail(Problem::kShortLength);
+
+  Record& r = *out;
+  r.offset = p;
+  r.version = h[rec::kVersion];
+  r.reserved0 = h[5];
+  r.kind = h[rec::kKind];
+  r.category = h[rec::kCategory];
+  r.id = Load16(h + rec::kId);
+  r.length = length;
+  r.timeFlags = h[rec::kTimeFlags];
+  r.reserved1 = h[13];
+  r.sequence = Load16(h + rec::kSequence);
+  r.processId = Load32(h + rec::kProcessId);
+  r.threadId = Load32(h + rec::kThreadId);
+  r.seconds = Load32(h + rec::kSeconds);
+  r.reserved2 = Load16(h + 28);
+  r.milliseconds = Load16(h + rec::kMilliseconds);
+  r.statusId = Load16(h + rec::kStatusId);
+  r.microseconds = (static_cast<uint32_t>(r.timeFlags >> 4) << 16) | Load16(h + rec::kMicros);
+  r.ownerThreadId = Load32(h + rec::kOwnerThreadId);
+
+  const uint32_t total = length - kRecordHeaderBytes;
+  const uint64_t avail = end_ - (p + kRecordHeaderBytes);
+  const uint32_t present = avail < total ? static_cast<uint32_t>(avail) : total;
+  r.cut = present < total;
+  r.data.assign(h + kRecordHeaderBytes, h + kRecordHeaderBytes + present);
+  Scramble(r.data, r.data.data(), ScrambleKey(r.milliseconds, r.sequence), total);
+  pos_ = p + length;
+  return true;
+}
+
+uint16_t Record::PointA() const { return data.size() >= 2 ? Load16(data.data()) : 0; }
+uint16_t Record::PointB() const { return data.size() >= 4 ? Load16(data.data() + 2) : 0; }
+std::span<const uint8_t> Record::PointExtra() const {
+  if (data.size() <= 4) return {};
+  return std::span<const uint8_t>(data).subspan(4);
+}
+
+std::optional<ErrorInfoView> Record::Error() const {
+  if (kind != 2 || data.size() < 68) return std::nullopt;
+  const uint8_t* d = data.data();
+  ErrorInfoView e{};
+  e.code = Load32(d);
+  e.recordId = Load32(d + 4);
+  e.arg1 = Load32(d + 8);
+  e.arg2 = Load16(d + 12);
+  e.arg3 = Load16(d + 14);
+  for (int i = 0; i < 4; ++i) e.detail[i] = Load32(d + 16 + 4 * i);
+  for (int i = 0; i < 6; ++i) e.ext[i] = Load32(d + 32 + 4 * i);
+  e.threadId = Load32(d + 56);
+  e.cancel = d[60];
+  e.statusId = Load32(d + 64);
+  return e;
+}
+
+std::string_view Record::Text() const {
+  return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  out->clear();
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    out->insert(out->end(), buf, buf + in.gcount());
+  }
+  if (in.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+std::string GenerationPath(const std::string& path, unsigned k) {
+  // The extension starts at the last dot of the last path component, unless
+  // that dot is the component's first character.
+  size_t slash = path.find_last_of("/\\");
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  size_t ext = path.size();
+  if (dot != std::string::npos && dot > nameStart) ext = dot;
+  char num[16];
+  std::snprintf(num, sizeof num, "%02u", k);
+  return path.substr(0, ext) + num + path.substr(ext);
+}
+
+}  // namespace llc::trace

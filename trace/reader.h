@@ -1,0 +1,93 @@
+// A reader of trace files for the tools and the tests (not part of the
+// library's exports): walks the records of a file in file order, checks
+// their framing, unscrambles their data and decodes each kind. It works on
+// bytes in memory, so it is also what the fuzz target exercises.
+#ifndef LLC_TRACE_READER_H_
+#define LLC_TRACE_READER_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace llc::trace {
+
+// What is wrong with a file, if anything. kEmptyFile (zero bytes) and kNone
+// are the healthy states.
+enum class Problem {
+  kNone,
+  kEmptyFile,         // 0 bytes: an empty log
+  kShortHeader,       // 1 to 11 bytes: not a trace file
+  kBadFileMagic,      // first 4 bytes are not "QLXH": not a trace file
+  kEndBeyondFile,     // the end offset points past the end of the file (truncated)
+  kBadRecordMagic,    // a record before the end offset does not start with "QLXD"
+  kZeroLength,        // a record's length field is 0
+  kShortLength,       // a record's length field is below 40
+  kHeaderCut,         // the end offset cuts a record header
+};
+
+// A short human-readable description ("not a trace file: ...").
+std::string_view ProblemText(Problem p);
+bool IsNotTraceFile(Problem p);
+
+// The fields of LLCErrorInfo, as an error record carries them.
+struct ErrorInfoView {
+  uint32_t code, recordId, arg1;
+  uint16_t arg2, arg3;
+  uint32_t detail[4];
+  uint32_t ext[6];
+  uint32_t threadId;
+  uint8_t cancel;
+  uint32_t statusId;
+};
+
+struct Record {
+  uint64_t offset = 0;  // of its header in the file
+  uint8_t version = 0, reserved0 = 0, kind = 0, category = 0, timeFlags = 0, reserved1 = 0;
+  uint16_t id = 0, length = 0, sequence = 0, reserved2 = 0, milliseconds = 0, statusId = 0;
+  uint32_t processId = 0, threadId = 0, seconds = 0, ownerThreadId = 0;
+  uint32_t microseconds = 0;  // 20 bits: byte 12's high nibble and the 16-bit field
+  bool cut = false;           // fewer data bytes present than the length field says
+  std::vector<uint8_t> data;  // unscrambled, as present in the file
+
+  // Decoded views of the data.
+  bool IsPoint() const { return kind == 1; }
+  uint16_t PointA() const;
+  uint16_t PointB() const;
+  std::span<const uint8_t> PointExtra() const;  // text or bytes behind A and B
+  bool PointHasText() const { return kind == 1 && category == 1; }
+  std::optional<ErrorInfoView> Error() const;  // kind 2 with at least 68 bytes
+  std::string_view Text() const;               // data as characters
+};
+
+// Iterates the records of a file image in file order.
+class TraceReader {
+ public:
+  explicit TraceReader(std::span<const uint8_t> file);
+  // The next record, or false at the end of the log or at a problem.
+  bool Next(Record* out);
+  // The problem that ended (or prevents) the walk, and where.
+  Problem problem() const { return problem_; }
+  uint64_t problemOffset() const { return problemOffset_; }
+  uint32_t endOffset() const { return end_; }
+
+ private:
+  std::span<const uint8_t> file_;
+  uint32_t end_ = 0;
+  uint64_t pos_ = 0;
+  Problem problem_ = Problem::kNone;
+  uint64_t problemOffset_ = 0;
+};
+
+// Reads a whole file; false (with `error` set) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
+
+// The generation file name of a trace path (number k inserted before the
+// extension of the last path component, "%02d").
+std::string GenerationPath(const std::string& path, unsigned k);
+
+}  // namespace llc::trace
+
+#endif  // LLC_TRACE_READER_H_

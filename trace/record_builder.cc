@@ -1,0 +1,155 @@
+// The record builder and its routing.
+#include "trace/record_builder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "base/lock.h"
+#include "port/port.h"
+#include "trace/file_writer.h"
+#include "trace/format.h"
+#include "trace/ring.h"
+#include "trace/trace_state.h"
+
+namespace llc::trace {
+namespace {
+
+// The microsecond count: the high-resolution counter's position within its
+// current second. Taking the remainder first keeps counter x 1,000,000 from
+// overflowing 64 bits; the result is the same. A nanosecond counter (the
+// usual case) takes the constant divisions.
+uint32_t Microseconds() {
+  const uint64_t freq = PerfFrequency();
+  const uint64_t c = port::PerfCounter();
+  if (freq == 1000000000u) return static_cast<uint32_t>(c % 1000000000u / 1000u);
+  if (freq == 0) return 0;
+  return static_cast<uint32_t>((c % freq) * 1000000u / freq);
+}
+
+// Sequence numbers. Each thread takes a block of kSequenceBlock numbers from
+// the control's counter with one atomic add and hands them out one by one,
+// so that threads do not queue on one cache line for every record. Numbers
+// stay unique per process (modulo 65,536, which the block size divides) and
+// consecutive for a thread while no other thread takes a block.
+constexpr uint16_t kSequenceBlock = 64;
+struct SequenceBlock {
+  uint16_t next;
+  uint16_t left;
+};
+constinit thread_local SequenceBlock t_sequence = {0, 0};
+
+uint16_t NextSequence() {
+  if (t_sequence.left == 0) {
+    std::atomic_ref<uint16_t> seq(CtrlTraceSeq());
+    t_sequence.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
+    t_sequence.left = kSequenceBlock;
+  }
+  --t_sequence.left;
+  return t_sequence.next++;
+}
+
+void Offer(TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
+           uint32_t n) {
+  if ((b.mask & cls) == 0) return;
+  const FileTarget target = ContextFileTarget(ctx);
+  if ((b.flags & 0x1u) != 0) {
+    RingAppend(b, target, header, data, n);
+  } else {
+    DirectWrite(target, header, data, n);
+  }
+}
+
+// Scrambles and routes a record whose header is filled.
+void Route(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark, uint8_t* header,
+           const uint8_t* data, uint32_t n, uint8_t* scratch) {
+  Scramble(std::span<const uint8_t>(data, n), scratch,
+           ScrambleKey(Load16(header + rec::kMilliseconds), Load16(header + rec::kSequence)));
+  uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
+  if (mark != 0) cls |= kClassMark;
+  // The output function is told the length of the data it is given: the
+  // length after the 16-bit and 65,495-byte cuts, not the caller's.
+  if (ctx != nullptr) {
+    if (ContextOutputFunc(ctx) != nullptr) {
+      CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
+      return;
+    }
+    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n);
+    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n);
+    return;
+  }
+  if (SettingsOutputFunc() != nullptr) {
+    CallOutput(SettingsOutputFunc(), id, kind, category, scratch, header, n);
+    return;
+  }
+  DirectWrite(SettingsFileTarget(), header, scratch, n);
+}
+
+}  // namespace
+
+void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
+                     uint32_t ownerThreadId) {
+  std::memset(h, 0, kRecordHeaderBytes);
+  std::memcpy(h, kRecordMagic, 4);
+  h[rec::kVersion] = 3;
+  h[rec::kKind] = static_cast<uint8_t>(kind);
+  h[rec::kCategory] = static_cast<uint8_t>(category);
+  Store16(h + rec::kId, id);
+  Store16(h + rec::kLength, n + kRecordHeaderBytes);
+  const port::WallTime now = port::WallClock();
+  const uint32_t micros = Microseconds();  // read right after the system clock
+  h[rec::kTimeFlags] = static_cast<uint8_t>(3u | (((micros >> 16) & 0xFu) << 4));
+  Store32(h + rec::kProcessId, port::CurrentProcessId());
+  Store32(h + rec::kThreadId, port::CurrentThreadId());
+  Store32(h + rec::kSeconds, now.seconds);
+  Store16(h + rec::kMilliseconds, now.milliseconds);
+  Store16(h + rec::kStatusId, statusId);
+  Store16(h + rec::kMicros, micros & 0xFFFFu);
+  Store32(h + rec::kOwnerThreadId, ownerThreadId);
+}
+
+bool TraceGate(ThrdStatHandle handle, uint32_t level) {
+  if (handle == nullptr) return false;
+  TraceContext* ctx = ContextOf(handle);
+  return ContextActive(ctx) && level <= ContextLevel(ctx);
+}
+
+void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
+                      const void* data, uint32_t length) {
+  uint32_t n = length & 0xFFFFu;
+  if (data == nullptr || n == 0) return;
+  n = std::min(n, kMaxDataBytes);
+  TraceContext* ctx = handle != nullptr ? ContextOf(handle) : nullptr;
+  uint16_t statusId = 0;
+  uint32_t owner = 0;
+  if (ctx != nullptr) {
+    // A released or never activated context has no lock to take and no
+    // rings to fill.
+    if (!ContextActive(ctx)) return;
+    RecordIds(ctx, &statusId, &owner);
+  } else if (SettingsTraceMask() == 0) {
+    return;
+  }
+  uint8_t header[kRecordHeaderBytes];
+  TraceFillHeader(header, id, kind, category, n, statusId, owner);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+
+  // Lock order: the context's lock, then ctrlLock (for the shared scratch
+  // block), then fileLock and the file's byte lock (inside the writer).
+  LLC_CRITICAL_SECTION* recordLock = ctx != nullptr ? ContextLock(ctx) : nullptr;
+  if (recordLock != nullptr) port::MutexLock(recordLock);
+  Store16(header + rec::kSequence, NextSequence());
+  if (n <= kSmallScratchBytes) {
+    uint8_t scratch[kSmallScratchBytes];
+    Route(ctx, id, kind, category, mark, header, bytes, n, scratch);
+  } else {
+    LLC_CRITICAL_SECTION* ctrlLock = CtrlLockIfInitialised();
+    if (ctrlLock != nullptr) port::MutexLock(ctrlLock);
+    uint8_t* big = CtrlBigScratch();
+    if (big != nullptr) Route(ctx, id, kind, category, mark, header, bytes, n, big);
+    if (ctrlLock != nullptr) port::MutexUnlock(ctrlLock);
+  }
+  if (recordLock != nullptr) port::MutexUnlock(recordLock);
+}
+
+}  // namespace llc::trace

@@ -1,0 +1,37 @@
+// The record builder: makes every trace record (header, time, sequence,
+// scrambled data) and routes it to an output function, to the context's two
+// buffers, or, without a context, straight to the settings' trace file.
+// Used by the LLCTrace_ calls and by the error information functions.
+#ifndef LLC_TRACE_RECORD_BUILDER_H_
+#define LLC_TRACE_RECORD_BUILDER_H_
+
+#include <cstdint>
+
+#include "llc/trace.h"
+
+namespace llc::trace {
+
+// Largest data of a point record behind A and B, and of a text record.
+constexpr uint32_t kPointExtraBytes = 508;
+constexpr uint32_t kPointTextChars = 507;
+constexpr uint32_t kTextChars = 511;
+// Data up to this many bytes is scrambled in the builder's own area; more
+// goes through the control's shared 64 KiB block under ctrlLock.
+constexpr uint32_t kSmallScratchBytes = 512;
+
+// handle may be null (a record without a context). Only the low 16 bits of
+// length count; data beyond 65,495 bytes is cut.
+void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
+                      const void* data, uint32_t length);
+
+// The common gate of the entry points: a handle, an active context, and a
+// level not above the context's threshold.
+bool TraceGate(ThrdStatHandle handle, uint32_t level);
+
+// Fills the 40-byte record header (time, ids, a fresh sequence number).
+void TraceFillHeader(uint8_t* header, uint32_t id, uint32_t kind, uint32_t category, uint32_t dataLength,
+                     uint16_t statusId, uint32_t ownerThreadId);
+
+}  // namespace llc::trace
+
+#endif  // LLC_TRACE_RECORD_BUILDER_H_

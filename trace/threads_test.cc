@@ -1,0 +1,79 @@
+// Threads of one process tracing at once through the public calls, each with
+// its own status record: direct writes and ring writes meet in one file
+// under fileLock and the byte lock. Every record arrives once and whole, and
+// sequence numbers are unique within the process.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "llc/thrdstat.h"
+#include "llc/trace.h"
+#include "trace/reader.h"
+
+namespace {
+
+constexpr int kThreads = 6;
+constexpr uint32_t kRounds = 300;
+
+void Work(unsigned t) {
+  ThrdStatus* record = nullptr;
+  ThrdStatHandle h = nullptr;
+  LLCErrorDetail detail;
+  ASSERT_EQ(LLCThrdStat_GetThrdStatus(0, 0, LLC_THRDSTAT_CREATE, &record, &h, &detail), 0u);
+  record->statusId = static_cast<uint16_t>(10 + t);
+  h->historyBuffer.mask = 0x8;  // the history keeps the data records only, so each record lands once
+  std::vector<uint8_t> data(100, static_cast<uint8_t>(t));
+  for (uint32_t i = 0; i < kRounds; ++i) {
+    LLCTrace_Point(h, 1, 0, t, i);                             // to the file at once
+    LLCTrace_Data(h, 2, 0, 48, data.data(), 100);              // history ring only
+    if (i % 20 == 19) LLCTrace_Output(h, 1, 1);                // ring write
+  }
+  LLCThrdStat_FreeThrdStatus(record, 0);  // writes the rest of the history
+}
+
+TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
+  char tmpl[] = "/tmp/llc_threads_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  LLCTrace_SetIniInfo(nullptr, 1, 0, dir.c_str(), "threads.trc", 2, 1024, 0x4, 0xFFFFFFFFu, 0, 16);
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kThreads; ++t) threads.emplace_back(Work, t);
+  for (auto& th : threads) th.join();
+  LLCThrdStat_FreeCtrl();
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(llc::trace::ReadWholeFile(dir + "/threads.trc", &bytes, &error)) << error;
+  llc::trace::TraceReader reader(bytes);
+  llc::trace::Record r;
+  std::map<uint16_t, std::set<uint16_t>> points;  // status id -> B values
+  std::map<uint16_t, size_t> datas;
+  std::set<uint16_t> sequences;
+  while (reader.Next(&r)) {
+    EXPECT_TRUE(sequences.insert(r.sequence).second) << "sequence " << r.sequence << " twice";
+    if (r.kind == 1) {
+      EXPECT_EQ(r.PointA() + 10, r.statusId);
+      points[r.statusId].insert(r.PointB());
+    } else {
+      ASSERT_EQ(r.kind, 4);
+      EXPECT_EQ(r.data, std::vector<uint8_t>(100, static_cast<uint8_t>(r.statusId - 10)));
+      ++datas[r.statusId];
+    }
+  }
+  EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
+  ASSERT_EQ(points.size(), static_cast<size_t>(kThreads));
+  for (auto& [status, bs] : points) {
+    EXPECT_EQ(bs.size(), kRounds) << status;
+    EXPECT_EQ(datas[status], kRounds) << status;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace

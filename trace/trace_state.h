@@ -1,0 +1,60 @@
+// What the record builder and the trace calls need of the thread status
+// control and of a context: small accessors over ThrdStatCtrl, ThrdStatus
+// and TraceContext, so that the builder reads like its algorithm.
+#ifndef LLC_TRACE_TRACE_STATE_H_
+#define LLC_TRACE_TRACE_STATE_H_
+
+#include <cstdint>
+
+#include "llc/thrdstat.h"
+#include "llc/trace.h"
+#include "status/control.h"
+#include "trace/file_writer.h"
+
+namespace llc::trace {
+
+inline ThrdStatCtrl& Ctrl() { return ::llc::g_ctrl; }
+
+inline TraceContext* ContextOf(ThrdStatHandle handle) { return handle; }
+inline bool ContextActive(const TraceContext* ctx) {
+  return (ctx->contextFlags & LLC_TRACE_CONTEXT_ACTIVE) != 0;
+}
+inline uint32_t ContextLevel(const TraceContext* ctx) { return ctx->level; }
+inline LLC_CRITICAL_SECTION* ContextLock(TraceContext* ctx) { return &ctx->lock; }
+inline TraceOutputFunc ContextOutputFunc(const TraceContext* ctx) { return ctx->outputFunc; }
+inline TraceBuffer& ContextTraceBuffer(TraceContext* ctx) { return ctx->traceBuffer; }
+inline TraceBuffer& ContextHistoryBuffer(TraceContext* ctx) { return ctx->historyBuffer; }
+
+// The status id and owner thread of the ThrdStatus record holding ctx.
+inline void RecordIds(TraceContext* ctx, uint16_t* statusId, uint32_t* owner) {
+  const ThrdStatus* record = ::llc::RecordOfHandle(ctx);
+  *statusId = record->statusId;
+  *owner = record->threadId;
+}
+
+inline LLC_CRITICAL_SECTION* FileLockIfInitialised() { return ::llc::FileLockIfAny(); }
+inline LLC_CRITICAL_SECTION* CtrlLockIfInitialised() { return ::llc::CtrlLockIfAny(); }
+inline uint16_t& CtrlTraceSeq() { return Ctrl().traceSeq; }
+inline uint8_t* CtrlBigScratch() { return Ctrl().bigScratch; }
+inline uint64_t PerfFrequency() { return ::llc::g_perfFreq; }
+
+inline FileTarget ContextFileTarget(const TraceContext* ctx) {
+  return FileTarget{ctx->filePath, ctx->extPos, ctx->generations, ctx->maxFileBytes, FileLockIfInitialised()};
+}
+
+// Records without a context follow the process-wide settings.
+inline uint32_t SettingsTraceMask() { return Ctrl().iniInfo.traceMask; }
+inline TraceOutputFunc SettingsOutputFunc() { return Ctrl().iniInfo.outputFunc; }
+inline FileTarget SettingsFileTarget() {
+  const TraceIniInfo& s = Ctrl().iniInfo;
+  return FileTarget{s.tracePath, s.extPos, s.generations, s.maxFileBytes, FileLockIfInitialised()};
+}
+
+inline void CallOutput(TraceOutputFunc fn, uint32_t id, uint32_t kind, uint32_t category, const uint8_t* data,
+                       const uint8_t* header, uint32_t n) {
+  fn(id, kind, category, data, header, n, 40, 0);
+}
+
+}  // namespace llc::trace
+
+#endif  // LLC_TRACE_TRACE_STATE_H_

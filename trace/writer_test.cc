@@ -1,0 +1,273 @@
+// The rings and the file writer: the ring walk, records larger than their
+// ring or file, exact fits, rotation with one and three generations, a ring
+// written into a file with little room, foreign files. Files are read back
+// with the reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "trace/file_writer.h"
+#include "trace/path.h"
+#include "trace/reader.h"
+#include "trace/ring.h"
+#include "trace/test_records.h"
+
+namespace llc::trace {
+namespace {
+
+using testing::MakeFile;
+using testing::MakeRecord;
+using testing::RecordSpec;
+
+std::vector<uint8_t> Record(uint16_t id, uint32_t dataBytes, uint8_t fill = 0x5A) {
+  return MakeRecord(RecordSpec{.kind = 4, .category = 48, .id = id, .sequence = id,
+                               .data = std::vector<uint8_t>(dataBytes, fill)});
+}
+
+class TraceWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/llc_writer_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/trace.bin";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  FileTarget Target(uint32_t max, uint8_t generations) const {
+    return FileTarget{path_.c_str(), static_cast<uint8_t>(path_.size() - 4), generations, max, nullptr};
+  }
+  static std::vector<uint8_t> Bytes(const std::string& path) {
+    std::vector<uint8_t> b;
+    std::string e;
+    ReadWholeFile(path, &b, &e);
+    return b;
+  }
+  static std::vector<trace::Record> Read(const std::string& path, Problem* problem = nullptr) {
+    auto bytes = Bytes(path);
+    TraceReader reader(bytes);
+    std::vector<trace::Record> out;
+    trace::Record r;
+    while (reader.Next(&r)) out.push_back(r);
+    if (problem) *problem = reader.problem();
+    return out;
+  }
+  static std::vector<uint16_t> Ids(const std::vector<trace::Record>& recs) {
+    std::vector<uint16_t> ids;
+    for (const auto& r : recs) ids.push_back(r.id);
+    return ids;
+  }
+  void Direct(const FileTarget& t, const std::vector<uint8_t>& rec) {
+    DirectWrite(t, rec.data(), rec.data() + 40, static_cast<uint32_t>(rec.size() - 40));
+  }
+  void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Gen(unsigned k) const { return GenerationPath(path_, k); }
+
+  std::string dir_, path_;
+};
+
+struct Ring {
+  explicit Ring(uint32_t size) : bytes(size) {
+    b = TraceBuffer{0xFFFFFFFFu, 1, size, bytes.data(), 0, 0, 0};
+  }
+  void Append(const std::vector<uint8_t>& rec, const FileTarget& t) {
+    RingAppend(b, t, rec.data(), rec.data() + 40, static_cast<uint32_t>(rec.size() - 40));
+  }
+  std::vector<uint8_t> bytes;
+  TraceBuffer b;
+};
+
+TEST_F(TraceWriter, RingWalkOfTwelveRecords) {
+  Ring ring(1024);
+  const FileTarget t = Target(1 << 20, 0);
+  for (uint16_t i = 0; i < 10; ++i) ring.Append(Record(i, 60), t);
+  EXPECT_EQ(ring.b.writePos, 1000u);
+  ring.bytes[1010] = 0xEE;  // stale bytes behind the pass get cleared
+  ring.Append(Record(10, 60), t);
+  EXPECT_EQ(ring.bytes[1010], 0);
+  EXPECT_EQ(ring.b.olderStart, 100u);
+  EXPECT_EQ(ring.b.olderEnd, 1000u);
+  EXPECT_EQ(ring.b.writePos, 100u);
+  ring.Append(Record(11, 60), t);
+  EXPECT_EQ(ring.b.olderStart, 200u);
+  EXPECT_EQ(ring.b.writePos, 200u);
+  RingWrite(ring.b, t);
+  // [200, 1000) then [0, 200): records 2 to 11, oldest first.
+  Problem p;
+  auto recs = Read(path_, &p);
+  EXPECT_EQ(p, Problem::kNone);
+  EXPECT_EQ(Ids(recs), (std::vector<uint16_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  for (const auto& r : recs) EXPECT_EQ(r.data, std::vector<uint8_t>(60, 0x5A));
+  // The ring itself is unchanged by the write; emptying clears it.
+  EXPECT_EQ(ring.b.writePos, 200u);
+  RingEmpty(ring.b);
+  EXPECT_EQ(ring.b.writePos + ring.b.olderStart + ring.b.olderEnd, 0u);
+  EXPECT_EQ(std::vector<uint8_t>(ring.bytes), std::vector<uint8_t>(1024, 0));
+}
+
+TEST_F(TraceWriter, RecordLargerThanItsRing) {
+  Ring ring(1024);
+  ring.Append(Record(1, 60), Target(1 << 20, 0));
+  ring.Append(Record(2, 2000), Target(1 << 20, 0));
+  EXPECT_EQ(ring.b.writePos, 1024u);
+  EXPECT_EQ(ring.b.olderStart + ring.b.olderEnd, 0u);
+  EXPECT_EQ(Load16(&ring.bytes[10]), 1024);
+  EXPECT_EQ(Load16(&ring.bytes[8]), 2);
+}
+
+TEST_F(TraceWriter, FullRingIsWrittenFirstWhenAskedTo) {
+  Ring ring(1024);
+  ring.b.flags = 0x3;
+  ring.b.mask = 0x4;
+  const FileTarget t = Target(1 << 20, 0);
+  for (uint16_t i = 0; i < 11; ++i) ring.Append(Record(i, 60), t);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(ring.b.writePos, 100u);
+  EXPECT_EQ(ring.b.olderEnd, 0u);
+}
+
+TEST_F(TraceWriter, MissingFileIsCreated) {
+  auto rec = Record(7, 4);
+  Direct(Target(1024, 1), rec);
+  auto bytes = Bytes(path_);
+  ASSERT_EQ(bytes.size(), 12u + 44u);
+  EXPECT_TRUE(HasFileMagic(bytes.data()));
+  EXPECT_EQ(Load32(&bytes[4]), 0u);
+  EXPECT_EQ(Load32(&bytes[8]), 56u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()), rec);
+}
+
+TEST_F(TraceWriter, ExactFitThenRotation) {
+  const FileTarget t = Target(1024, 1);
+  Direct(t, Record(1, 1012 - 40));
+  EXPECT_EQ(Load32(&Bytes(path_)[8]), 1024u);
+  EXPECT_FALSE(port::FileExists(Gen(1).c_str()));
+  Direct(t, Record(2, 10));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
+  EXPECT_FALSE(port::FileExists((path_ + ".rotating").c_str()));
+  // With one generation each rotation replaces 01.
+  Direct(t, Record(3, 1012 - 40));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{2}));
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{3}));
+}
+
+TEST_F(TraceWriter, DirectRecordLargerThanTheFileIsCut) {
+  std::vector<uint8_t> data(2000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+  auto rec = MakeRecord(RecordSpec{.kind = 4, .category = 48, .id = 9, .sequence = 77, .data = data});
+  Direct(Target(1024, 0), rec);
+  auto bytes = Bytes(path_);
+  EXPECT_EQ(Load32(&bytes[8]), 1024u);
+  EXPECT_EQ(bytes.size(), 1024u);
+  auto recs = Read(path_);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_TRUE(recs[0].cut);
+  EXPECT_EQ(recs[0].length, 2040);
+  EXPECT_EQ(recs[0].data, std::vector<uint8_t>(data.begin(), data.begin() + 972));
+}
+
+TEST_F(TraceWriter, RotationWithThreeGenerations) {
+  WriteFile(Gen(1), MakeFile({Record(101, 4)}));
+  WriteFile(Gen(2), MakeFile({Record(102, 4)}));
+  const FileTarget t = Target(1024, 3);
+  Direct(t, Record(1, 900));
+  Direct(t, Record(2, 900));  // rotates
+  EXPECT_EQ(Ids(Read(Gen(3))), (std::vector<uint16_t>{102}));
+  EXPECT_EQ(Ids(Read(Gen(2))), (std::vector<uint16_t>{101}));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
+  Direct(t, Record(3, 900));  // rotates again: 102 is gone
+  EXPECT_EQ(Ids(Read(Gen(3))), (std::vector<uint16_t>{101}));
+  EXPECT_EQ(Ids(Read(Gen(2))), (std::vector<uint16_t>{1}));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{2}));
+  EXPECT_FALSE(port::FileExists(GenerationPath(path_, 4).c_str()));
+}
+
+TEST_F(TraceWriter, RingOfFiveThousandBytesIntoThousandBytesOfRoom) {
+  const uint32_t max = 4096;
+  const FileTarget t = Target(max, 2);
+  // 3,096 bytes of log: 1,000 bytes of room remain.
+  std::vector<std::vector<uint8_t>> old;
+  old.push_back(Record(900, 3096 - 12 - 40));
+  WriteFile(path_, MakeFile(old));
+  Ring ring(5120);
+  for (uint16_t i = 0; i < 50; ++i) ring.Append(Record(i, 60), t);
+  EXPECT_EQ(ring.b.writePos, 5000u);
+  RingWrite(ring.b, t);
+  std::vector<uint16_t> first{900}, rest;
+  for (uint16_t i = 0; i < 10; ++i) first.push_back(i);
+  for (uint16_t i = 10; i < 50; ++i) rest.push_back(i);
+  EXPECT_EQ(Ids(Read(Gen(1))), first);
+  EXPECT_EQ(Ids(Read(path_)), rest);
+  EXPECT_EQ(Load32(&Bytes(path_)[8]), 12u + 4000u);
+}
+
+TEST_F(TraceWriter, BlockRecordLargerThanTheFile) {
+  Ring ring(4096);
+  const FileTarget t = Target(1024, 1);
+  ring.Append(Record(1, 60), t);
+  ring.Append(Record(2, 2000), t);
+  ring.Append(Record(3, 60), t);
+  RingWrite(ring.b, t);
+  // 1 goes to the file, 2 fills a file of its own (cut), 3 starts the next.
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{2}));
+  auto gen = Read(Gen(1));
+  EXPECT_TRUE(gen[0].cut);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{3}));
+}
+
+TEST_F(TraceWriter, ForeignFileIsAnEmptyLog) {
+  std::vector<uint8_t> foreign(300, 'x');
+  WriteFile(path_, foreign);
+  auto rec = Record(5, 20);
+  Direct(Target(1 << 20, 1), rec);
+  auto bytes = Bytes(path_);
+  EXPECT_EQ(bytes.size(), 300u);  // the foreign bytes behind the new end stay
+  EXPECT_EQ(Load32(&bytes[8]), 12u + 60u);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{5}));
+}
+
+TEST_F(TraceWriter, WithoutGenerationsAFullFileRestarts) {
+  const FileTarget t = Target(1024, 0);
+  Direct(t, Record(1, 500));
+  Direct(t, Record(2, 500));  // does not fit: starts again at 12
+  auto bytes = Bytes(path_);
+  EXPECT_EQ(Load32(&bytes[8]), 12u + 540u);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
+  EXPECT_FALSE(port::FileExists(Gen(1).c_str()));
+}
+
+TEST_F(TraceWriter, TinyMaximumDoesNotLoop) {
+  // A maximum of 0 KiB: every record replaces the log, in both writers.
+  Ring ring(1024);
+  const FileTarget t = Target(0, 1);
+  ring.Append(Record(1, 60), t);
+  ring.Append(Record(2, 60), t);
+  RingWrite(ring.b, t);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{1}));
+  Direct(t, Record(3, 60));
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{3}));
+}
+
+TEST_F(TraceWriter, GenerationNames) {
+  char out[300];
+  ASSERT_TRUE(GenerationFileName("/log/trace.bin", 10, 1, out, sizeof out));
+  EXPECT_STREQ(out, "/log/trace01.bin");
+  ASSERT_TRUE(GenerationFileName("/log/trace", 10, 12, out, sizeof out));
+  EXPECT_STREQ(out, "/log/trace12");
+  ASSERT_TRUE(GenerationFileName("/log/trace.bin", 10, 100, out, sizeof out));
+  EXPECT_STREQ(out, "/log/trace100.bin");
+  EXPECT_FALSE(GenerationFileName("/log/trace.bin", 10, 1, out, 16));
+}
+
+}  // namespace
+}  // namespace llc::trace
