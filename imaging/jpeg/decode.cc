@@ -197,3 +197,5 @@ LLC_API uint32_t D_JpegGetInfo(const uint8_t* stream, uint32_t length, LLCJpegIn
   info->restartInterval = ctx.restartInterval;
   return llc::kJpegOk;
 }
+
+static_assert(sizeof(LLCJpegInfo) == 32, "LLCJpegInfo is eight 32-bit words");
