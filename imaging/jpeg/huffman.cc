@@ -16,36 +16,52 @@ constexpr uint8_t kEoi = 0xD9;
 
 bool IsRestart(uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The accumulator and bit count held in registers while a block is decoded;
-// they go back into the context whenever a refill or the slow path runs.
+// The reader's state held in registers while a block is decoded: it goes
+// back into the context before the full refill or the slow path runs and is
+// taken up again afterwards.
 struct Bits {
   JpegDecCtx& ctx;
   uint32_t buffer;
   int32_t count;
+  std::size_t pos;
+  bool plain;  // no marker met yet: bytes come from the stream
 
-  void Fill(int32_t need) {
-    // Fast path: plain data bytes while no marker has been met; anything
-    // else (0xFF, the end of the bytes, zero bits after a marker) goes
-    // through the full refill.
-    if (ctx.markerMet == 0 && ctx.eoiSeen == 0) {
-      const uint8_t* p = ctx.stream + ctx.scanPos;
-      std::size_t avail = ctx.length - ctx.scanPos;
-      std::size_t taken = 0;
-      while (count < 25 && taken < avail && p[taken] != 0xFF) {
-        buffer = (buffer << 8) | p[taken++];
-        count += 8;
-      }
-      ctx.scanPos += taken;
-      if (count >= 25) return;
-    }
-    JpegFillBitBuffer(ctx, buffer, count, need);
+  explicit Bits(JpegDecCtx& c) : ctx(c) { Load(); }
+  void Load() {
     buffer = ctx.bitBuffer;
     count = ctx.bitCount;
+    pos = ctx.scanPos;
+    plain = ctx.markerMet == 0 && ctx.eoiSeen == 0;
+  }
+  void Store() {
+    ctx.bitBuffer = buffer;
+    ctx.bitCount = count;
+    ctx.scanPos = pos;
+  }
+  void Fill(int32_t need) {
+    // A refill takes bytes while the count is below 25: (32 - count) / 8 of
+    // them. When the next four bytes are plain data (no 0xFF) they go in at
+    // once; anything else takes the full refill.
+    if (plain && ctx.length - pos >= 4) {
+      const uint8_t* p = ctx.stream + pos;
+      uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+      uint32_t inverted = ~word;
+      if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+        int k = (32 - count) >> 3;
+        buffer = static_cast<uint32_t>((uint64_t{buffer} << (8 * k)) | (word >> (32 - 8 * k)));
+        count += 8 * k;
+        pos += static_cast<std::size_t>(k);
+        return;
+      }
+    }
+    Store();
+    JpegFillBitBuffer(ctx, buffer, count, need);
+    Load();
   }
   int Slow(const JpegDerivedTable& table, int32_t length) {
+    Store();
     int symbol = JpegHuffDecodeSlow(ctx, buffer, count, table, length);
-    buffer = ctx.bitBuffer;
-    count = ctx.bitCount;
+    Load();
     return symbol;
   }
   int Symbol(const JpegDerivedTable& table) {
@@ -234,7 +250,7 @@ void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   const uint32_t t = component == 0 ? 0 : 1;
   const JpegDerivedTable& dc = ctx.dcDerived[t];
   const JpegDerivedTable& ac = ctx.acDerived[t];
-  Bits bits{ctx, ctx.bitBuffer, ctx.bitCount};
+  Bits bits(ctx);
   int s = bits.Symbol(dc);
   // Categories above 15 have no extend entry: taken as a difference of 0.
   int32_t diff = (s > 0 && s <= 15) ? bits.Extra(s) : 0;
@@ -265,8 +281,7 @@ void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
       k += 15;
     }
   }
-  ctx.bitBuffer = bits.buffer;
-  ctx.bitCount = bits.count;
+  bits.Store();
 }
 
 void JpegDecodeGreyRow(JpegDecCtx& ctx, uint32_t) {
