@@ -38,9 +38,10 @@ struct JpegDerivedTable {
   const JpegHuffTable* huffTable;
   int32_t lookNbits[256];
   uint8_t lookSym[256];
-  // For AC decoding: lookahead values whose code and extra bits both fit in
-  // the 8 bits give value << 16 | run << 8 | bits used; 0 otherwise.
-  int32_t fastAc[256];
+  // For AC decoding, indexed by the next 10 bits: where a code of at most 8
+  // bits and its extra bits fit in them, value << 16 | run << 8 | bits used
+  // (end of block has run 64, sixteen zeros run 15 and value 0); else 0.
+  int32_t fastAc[1024];
 };
 
 // One slot of the work pool: a chunk of page memory handed out front to back.

@@ -165,12 +165,18 @@ void JpegMakeDerivedTable(const JpegHuffTable& table, JpegDerivedTable* d) {
     code <<= 1;
   }
   d->maxcode[17] = 0xFFFFF;
-  for (uint32_t look = 0; look < 256; ++look) {
-    int32_t l = d->lookNbits[look];
-    int32_t r = d->lookSym[look] >> 4;
-    int32_t s = d->lookSym[look] & 15;
-    if (l == 0 || s == 0 || l + s > 8) continue;
-    int32_t v = static_cast<int32_t>((look >> (8 - l - s)) & ((1u << s) - 1));
+  for (uint32_t look = 0; look < 1024; ++look) {
+    int32_t l = d->lookNbits[look >> 2];
+    if (l == 0) continue;
+    int32_t r = d->lookSym[look >> 2] >> 4;
+    int32_t s = d->lookSym[look >> 2] & 15;
+    if (s == 0) {
+      // End of block, or a run of sixteen zeros (r = 15).
+      d->fastAc[look] = (r == 15 ? 15 : 64) << 8 | l;
+      continue;
+    }
+    if (l + s > 10) continue;
+    int32_t v = static_cast<int32_t>((look >> (10 - l - s)) & ((1u << s) - 1));
     if (v < kExtendTest[s]) v += kExtendOffset[s];
     d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | (l + s);
   }
@@ -259,13 +265,13 @@ void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   ctx.dcPred[component] = pred;
   block[0] = pred;
   for (int k = 1; k < 64; ++k) {
-    if (bits.count >= 8) {
-      int32_t fast = ac.fastAc[(bits.buffer >> (bits.count - 8)) & 0xFF];
+    if (bits.count >= 10) {
+      int32_t fast = ac.fastAc[(bits.buffer >> (bits.count - 10)) & 0x3FF];
       if (fast != 0) {
         k += (fast >> 8) & 0xFF;
         bits.count -= fast & 0xFF;
         if (k > 63) break;
-        block[kJpegZigzag[k]] = fast >> 16;
+        block[kJpegZigzag[k]] = fast >> 16;  // 0 for a run of sixteen zeros
         continue;
       }
     }
