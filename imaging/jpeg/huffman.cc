@@ -39,16 +39,19 @@ struct Bits {
     ctx.scanPos = pos;
   }
   void Fill(int32_t need) {
-    // A refill takes bytes while the count is below 25: (32 - count) / 8 of
-    // them. When the next four bytes are plain data (no 0xFF) they go in at
-    // once; anything else takes the full refill.
-    if (plain && ctx.length - pos >= 4) {
+    // A refill takes bytes while the count is below 25: k = (32 - count) / 8
+    // of them. When those k bytes are plain data (no 0xFF) they go in at
+    // once; anything else takes the full refill. Exactly the bytes the
+    // refill takes are read, never one beyond (the entry without a length
+    // must not read past EOI).
+    const int k = (32 - count) >> 3;
+    if (plain && ctx.length - pos >= static_cast<std::size_t>(k)) {
       const uint8_t* p = ctx.stream + pos;
-      uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-      uint32_t inverted = ~word;
-      if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-        int k = (32 - count) >> 3;
-        buffer = static_cast<uint32_t>((uint64_t{buffer} << (8 * k)) | (word >> (32 - 8 * k)));
+      uint32_t word = 0;
+      int i = 0;
+      while (i < k && p[i] != 0xFF) word = (word << 8) | p[i++];
+      if (i == k) {
+        buffer = static_cast<uint32_t>((uint64_t{buffer} << (8 * k)) | word);
         count += 8 * k;
         pos += static_cast<std::size_t>(k);
         return;

@@ -70,6 +70,25 @@ TEST(JpegGuard, FaultBecomes1208AndHandlersStay) {
   EXPECT_EQ(after.sa_sigaction, &HostHandler);
 }
 
+TEST(JpegGuard, CompleteStreamAtThePageEdgeDecodes) {
+  // A valid stream whose EOI is the last readable byte: nothing past it is
+  // read, so the entry without a length decodes it.
+  GuardPage page;
+  StreamBuilder colour;
+  colour.Soi().Dqt({0, 1}).Sof(48, 32, 3, 0x22).Dht(SimpleTables(true)).Sos(3);
+  for (int m = 0; m < 6; ++m) {
+    for (int i = 0; i < 4; ++i) colour.Bits(0b10, 2).Bits(0b1001, 4).Bits(0b110, 3).Bits(1, 1).Bits(0, 1);
+    colour.Bits(0, 4);
+  }
+  std::vector<std::vector<uint8_t>> streams = {colour.Flush().Eoi().bytes()};
+  for (uint32_t w = 8; w <= 96; w += 8) streams.push_back(FlatGrey(w, 8).bytes());  // every end alignment
+  for (const std::vector<uint8_t>& s : streams) {
+    uint8_t* bmp = nullptr;
+    ASSERT_EQ(D_JpegToDib(page.Place(s), &bmp), 0u) << s.size();
+    D_JpegFreeDib(bmp);
+  }
+}
+
 TEST(JpegGuard, FaultsOnManyThreads) {
   GuardPage page;
   const uint8_t* cut = page.Place(CutScan());
