@@ -10,7 +10,7 @@
 
 namespace llc::testing {
 
-struct HuffSpec {
+struct HuffTableDef {
   uint8_t classAndId;          // Tc << 4 | Th
   std::vector<uint8_t> counts;  // codes of length 1, 2, ... (up to 16)
   std::vector<uint8_t> symbols;
@@ -55,9 +55,9 @@ class StreamBuilder {
     }
     return Segment(code, body);
   }
-  StreamBuilder& Dht(const std::vector<HuffSpec>& tables) {
+  StreamBuilder& Dht(const std::vector<HuffTableDef>& tables) {
     std::vector<uint8_t> body;
-    for (const HuffSpec& t : tables) {
+    for (const HuffTableDef& t : tables) {
       body.push_back(t.classAndId);
       for (int l = 0; l < 16; ++l) body.push_back(l < static_cast<int>(t.counts.size()) ? t.counts[l] : 0);
       body.insert(body.end(), t.symbols.begin(), t.symbols.end());
@@ -106,8 +106,8 @@ class StreamBuilder {
 // Tables used by most tests. DC: "0" = category 0, "10" = category 4,
 // "110" = category 10. AC: "0" = end of block, "10" = 0xF1 (run 15, size 1),
 // "110" = 0x01.
-inline std::vector<HuffSpec> SimpleTables(bool both = true) {
-  std::vector<HuffSpec> t = {{0x00, {1, 1, 1}, {0, 4, 10}}, {0x10, {1, 1, 1}, {0x00, 0xF1, 0x01}}};
+inline std::vector<HuffTableDef> SimpleTables(bool both = true) {
+  std::vector<HuffTableDef> t = {{0x00, {1, 1, 1}, {0, 4, 10}}, {0x10, {1, 1, 1}, {0x00, 0xF1, 0x01}}};
   if (both) {
     t.push_back({0x01, {1, 1, 1}, {0, 4, 10}});
     t.push_back({0x11, {1, 1, 1}, {0x00, 0xF1, 0x01}});

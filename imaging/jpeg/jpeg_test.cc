@@ -90,7 +90,7 @@ TEST(JpegHeaders, Rejections) {
 }
 
 TEST(JpegHeaders, AcceptedOddities) {
-  std::vector<HuffSpec> five = SimpleTables(true);
+  std::vector<HuffTableDef> five = SimpleTables(true);
   five.push_back({0x00, {1, 1, 1}, {0, 4, 10}});
   std::vector<uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0};
   const StreamCase cases[] = {
