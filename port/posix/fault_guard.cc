@@ -27,8 +27,10 @@ constinit pthread_mutex_t gInstallLock = PTHREAD_MUTEX_INITIALIZER;
 constinit int gActiveGuards = 0;
 constinit struct sigaction gSaved[kSignalCount] = {};
 
-// Per thread: the jump target of the innermost guard, or null.
-constinit thread_local sigjmp_buf* tJump = nullptr;
+// Per thread: the jump target of the innermost guard, or null. Initial-exec
+// TLS, so that reading it in the handler never allocates (the handler also
+// runs on threads that never started a guard).
+constinit thread_local sigjmp_buf* tJump __attribute__((tls_model("initial-exec"))) = nullptr;
 
 int SignalIndex(int sig) {
   for (int i = 0; i < kSignalCount; ++i) {
