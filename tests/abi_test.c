@@ -144,4 +144,9 @@ CHECK(sizeof(CaptBioDataPtrs) == 160);
 CHECK(offsetof(CaptBioDataPtrs, Image) == 104);
 #endif
 
+/* The JPEG decoder's frame description (our addition). */
+CHECK(sizeof(LLCJpegInfo) == 32);
+CHECK(offsetof(LLCJpegInfo, sampling) == 12);
+CHECK(offsetof(LLCJpegInfo, restartInterval) == 28);
+
 int main(void) { return 0; }
