@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "demo_jpeg.h"
 #include "llc/llc.h"
 
-int DemoJpeg(const char* dir);
 
 /* A synthetic picture (smooth waves, edges and noise) compressed once at
  * quality 70. */
