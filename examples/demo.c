@@ -5,7 +5,7 @@
  * releases the records (which writes each thread's history to the trace
  * file) and frees the control. Thread 0 also records a traced error and
  * reads it back. Then it writes a plain and a sealed settings file and reads
- * values from both. Its last line of output is the trace file's
+ * values from both, and decodes a small JPEG picture into a BMP file. Its last line of output is the trace file's
  * path, for scripts/demo.sh to show with llc-trace. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "demo_error.h"
+#include "demo_jpeg.h"
 #include "demo_settings.h"
 #include "llc/llc.h"
 
@@ -68,6 +69,7 @@ int main(void) {
   LLCThrdStat_FreeCtrl();
 
   if (DemoSettings(dir) != 0) return 1;
+  if (DemoJpeg(dir) != 0) return 1;
 
   printf("%u threads traced into\n%s/demo.trc\n", (unsigned)kThreads, dir);
   return 0;

@@ -144,6 +144,11 @@ CHECK(sizeof(CaptBioDataPtrs) == 160);
 CHECK(offsetof(CaptBioDataPtrs, Image) == 104);
 #endif
 
+/* The JPEG decoder's frame description (our addition). */
+CHECK(sizeof(LLCJpegInfo) == 32);
+CHECK(offsetof(LLCJpegInfo, sampling) == 12);
+CHECK(offsetof(LLCJpegInfo, restartInterval) == 28);
+
 /* One call through the shared library, so that the program really loads it. */
 int main(void) {
   void* block = LLCMAlloc(8);

@@ -15,5 +15,6 @@
 #include "llc/structinfo.h"
 #include "llc/bir.h"
 #include "llc/image.h"
+#include "llc/jpeg.h"
 
 #endif /* LLC_LLC_H */

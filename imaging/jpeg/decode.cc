@@ -1,0 +1,201 @@
+// The decoder's driver: frame and row set-up from the work pool, the MCU row
+// loop, and the exports (the guarded entry without a length, the bounded
+// entry with one, the bitmap release and the frame description).
+#include <cstring>
+
+#include "imaging/jpeg/decoder.h"
+#include "llc/jpeg.h"
+#include "port/port.h"
+
+namespace llc {
+namespace {
+
+// A row decoded again more often than this ends the call: stray markers in
+// some layouts would otherwise repeat a row without end.
+constexpr int kMaxRowPasses = 8;
+
+int32_t* PoolBlocks(JpegDecCtx& ctx, uint32_t bytes) { return static_cast<int32_t*>(JpegPoolAlloc(ctx, bytes)); }
+
+uint32_t RowLoop(JpegDecCtx& ctx, JpegSampling sampling) {
+  const bool grey = ctx.bitsPerPixel == 8;
+  uint32_t r = 0;
+  int passes = 0;
+  while (r < ctx.mcuRows) {
+    JpegRowStartReset(ctx);
+    if (grey) {
+      JpegDecodeGreyRow(ctx, r);
+    } else {
+      JpegDecodeColorRow(ctx, r, sampling);
+    }
+    JpegBetweenRowsMarker(ctx);
+    if (grey) {
+      JpegIdctGreyRow(ctx);
+      JpegWriteGreyRow(ctx, r);
+    } else {
+      JpegIdctColorRow(ctx, sampling);
+      JpegWriteColorRow(ctx, r, sampling);
+    }
+    if (ctx.rowState == RowNormal) {
+      ++r;
+      passes = 0;
+    } else if (++passes >= kMaxRowPasses) {
+      return kJpegBadStream;
+    }
+  }
+  return kJpegOk;
+}
+
+}  // namespace
+
+uint32_t JpegSetupFrame(JpegDecCtx& ctx, JpegSampling sampling) {
+  JpegFrameGeometry(ctx, sampling);
+  const bool colour = ctx.bitsPerPixel != 8;
+  ctx.coefY = PoolBlocks(ctx, ctx.blocksPerRow * 256);
+  if (ctx.coefY == nullptr) return kJpegNoMemory;
+  if (colour) {
+    ctx.coefCb = PoolBlocks(ctx, ctx.chromaBlocksPerRow * 256);
+    ctx.coefCr = PoolBlocks(ctx, ctx.chromaBlocksPerRow * 256);
+    if (ctx.coefCb == nullptr || ctx.coefCr == nullptr) return kJpegNoMemory;
+    // The lower luma block row exists in 2 x 2 sampling only.
+    if (sampling == H2V2) {
+      ctx.coefYLower = PoolBlocks(ctx, ctx.blocksPerRow * 256);
+      if (ctx.coefYLower == nullptr) return kJpegNoMemory;
+    }
+  }
+  JpegMakeDerivedTable(ctx.acTables[0], &ctx.acDerived[0]);
+  JpegMakeDerivedTable(ctx.dcTables[0], &ctx.dcDerived[0]);
+  JpegMakeDerivedTable(ctx.dcTables[1], &ctx.dcDerived[1]);
+  JpegMakeDerivedTable(ctx.acTables[1], &ctx.acDerived[1]);
+  if (JpegBuildRangeLimit(ctx) != kJpegOk) return kJpegBadStream;
+  return kJpegOk;
+}
+
+// Sample rows of one MCU row. Grey frames take the sixteen luma rows; colour
+// frames take as many as their layout uses: 16 luma lines in 2 x 2 sampling,
+// 8 otherwise; full-width chroma lines in 1 x 1 sampling, half-width ones
+// (replicated when the row is written) in the others.
+uint32_t JpegSetupRows(JpegDecCtx& ctx, JpegSampling sampling) {
+  ctx.sampleRowBytes = ctx.blocksPerRow * 32;
+  const bool grey = ctx.bitsPerPixel == 8;
+  const int lumaLines = (grey || sampling == H2V2) ? 16 : 8;
+  for (int i = 0; i < lumaLines; ++i) {
+    ctx.rowsY[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+    if (ctx.rowsY[i] == nullptr) return kJpegNoMemory;
+  }
+  if (grey) return kJpegOk;
+  for (int i = 0; i < 8; ++i) {
+    if (sampling == H1V1) {
+      ctx.rowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+      ctx.rowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes);
+      if (ctx.rowsCb[i] == nullptr || ctx.rowsCr[i] == nullptr) return kJpegNoMemory;
+    } else {
+      ctx.halfRowsCb[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
+      ctx.halfRowsCr[i] = PoolBlocks(ctx, ctx.sampleRowBytes / 2);
+      if (ctx.halfRowsCb[i] == nullptr || ctx.halfRowsCr[i] == nullptr) return kJpegNoMemory;
+    }
+  }
+  JpegBuildColorTables(ctx);
+  return kJpegOk;
+}
+
+uint32_t JpegDecode(JpegDecCtx& ctx, const uint8_t* stream, std::size_t length, uint8_t** bitmap) {
+  std::memset(&ctx, 0, sizeof(ctx));
+  ctx.stream = stream;
+  ctx.length = length;
+  JpegSampling sampling = kSamplingNone;
+  uint32_t rc = JpegReadHeaders(ctx, &sampling);
+  if (rc == kJpegOk) rc = JpegSetupFrame(ctx, sampling);
+  if (rc == kJpegOk) rc = JpegSetupRows(ctx, sampling);
+  if (rc == kJpegOk) rc = JpegCreateBitmap(ctx);
+  if (rc == kJpegOk) {
+    ctx.restartsToGo = ctx.restartInterval;
+    rc = RowLoop(ctx, sampling);
+  }
+  if (rc != kJpegOk) {
+    JpegFreeBitmap(ctx);
+    JpegPoolRelease(ctx);
+    return rc;
+  }
+  *bitmap = ctx.bitmap;
+  ctx.bitmap = nullptr;  // the caller's now
+  JpegPoolRelease(ctx);
+  return kJpegOk;
+}
+
+namespace {
+
+struct GuardedCall {
+  JpegDecCtx* ctx;
+  const uint8_t* stream;
+  uint8_t** bitmap;
+  uint32_t result;
+};
+
+int RunDecode(void* arg) {
+  GuardedCall* call = static_cast<GuardedCall*>(arg);
+  // No length: the stream may be read as far as the address space goes; its
+  // markers (or a fault) end the call.
+  std::size_t length = SIZE_MAX - reinterpret_cast<uintptr_t>(call->stream);
+  call->result = JpegDecode(*call->ctx, call->stream, length, call->bitmap);
+  return 0;
+}
+
+}  // namespace
+}  // namespace llc
+
+using llc::JpegDecCtx;
+
+LLC_API uint32_t D_JpegToDib(const uint8_t* stream, uint8_t** bitmap) {
+  if (stream == nullptr || bitmap == nullptr) return llc::kJpegBadStream;
+  JpegDecCtx ctx;
+  std::memset(&ctx, 0, sizeof(ctx));
+  uint8_t* result = nullptr;
+  llc::GuardedCall call{&ctx, stream, &result, llc::kJpegBadStream};
+  int ignored = 0;
+  if (llc::port::RunGuarded(llc::RunDecode, &call, &ignored) != 0) {
+    // A fault inside the decode: give back what the call had taken.
+    llc::JpegFreeBitmap(ctx);
+    llc::JpegPoolRelease(ctx);
+    return llc::kJpegBadStream;
+  }
+  if (call.result == llc::kJpegOk) *bitmap = result;
+  return call.result;
+}
+
+LLC_API uint32_t D_JpegToDibEx(const uint8_t* stream, uint32_t length, uint8_t** bitmap) {
+  if (stream == nullptr || bitmap == nullptr) return llc::kJpegBadStream;
+  JpegDecCtx ctx;
+  uint8_t* result = nullptr;
+  uint32_t rc = llc::JpegDecode(ctx, stream, length, &result);
+  if (rc == llc::kJpegOk) *bitmap = result;
+  return rc;
+}
+
+LLC_API void D_JpegFreeDib(uint8_t* bitmap) {
+  if (bitmap == nullptr) return;
+  uint32_t bytes = uint32_t{bitmap[2]} | uint32_t{bitmap[3]} << 8 | uint32_t{bitmap[4]} << 16 |
+                   uint32_t{bitmap[5]} << 24;
+  llc::port::PagesFree(bitmap, bytes);
+}
+
+LLC_API uint32_t D_JpegGetInfo(const uint8_t* stream, uint32_t length, LLCJpegInfo* info) {
+  if (stream == nullptr || info == nullptr) return llc::kJpegBadStream;
+  JpegDecCtx ctx;
+  std::memset(&ctx, 0, sizeof(ctx));
+  ctx.stream = stream;
+  ctx.length = length;
+  llc::JpegSampling sampling = llc::kSamplingNone;
+  uint32_t rc = llc::JpegReadHeaders(ctx, &sampling);
+  if (rc != llc::kJpegOk) return rc;
+  info->width = ctx.width;
+  info->height = ctx.height;
+  info->components = ctx.components;
+  info->sampling = sampling;
+  info->samplingByte = ctx.samplingByte;
+  info->quantTables = ctx.quantTablesRead;
+  info->huffmanTables = ctx.huffTablesRead;
+  info->restartInterval = ctx.restartInterval;
+  return llc::kJpegOk;
+}
+
+static_assert(sizeof(LLCJpegInfo) == 32, "LLCJpegInfo is eight 32-bit words");

@@ -1,0 +1,159 @@
+// The baseline JPEG decoder's per-call context and its stages.
+//
+// One call of the decoder fills one JpegDecCtx: the tables read from the
+// stream, the frame geometry, the bit reader, the row buffers and the work
+// pool. The stages run in order (headers, frame set-up, row set-up, bitmap,
+// row loop) and share nothing beyond the context, so calls on different
+// threads are independent.
+#ifndef LLC_IMAGING_JPEG_DECODER_H_
+#define LLC_IMAGING_JPEG_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace llc {
+
+// Result codes of the decoder.
+constexpr uint32_t kJpegOk = 0;
+constexpr uint32_t kJpegNoMemory = 8;
+constexpr uint32_t kJpegBadStream = 1208;
+
+// Sampling layout of the first component.
+enum JpegSampling : uint32_t { kSamplingNone = 0, H2V2 = 1, H2V1 = 2, H1V1 = 3 };
+
+// Resynchronisation state of the row loop.
+enum JpegRowState : uint8_t { RowNormal = 0, RowResume = 1, RowResumeNext = 2, RowMarkerMet = 3 };
+
+// A Huffman table as read from DHT: counts per code length, symbols in code order.
+struct JpegHuffTable {
+  uint8_t bits[17];  // bits[L], L = 1..16: codes of length L
+  uint8_t values[256];
+};
+
+// The decoding form of a Huffman table (canonical codes, 8-bit lookahead).
+struct JpegDerivedTable {
+  int32_t mincode[17];
+  int32_t maxcode[18];  // maxcode[17] ends every search
+  int32_t valptr[17];
+  const JpegHuffTable* huffTable;
+  int32_t lookNbits[256];
+  uint8_t lookSym[256];
+  // For AC decoding, indexed by the next 10 bits: where a code of at most 8
+  // bits and its extra bits fit in them, value << 16 | run << 8 | bits used
+  // (end of block has run 64, sixteen zeros run 15 and value 0); else 0.
+  int32_t fastAc[1024];
+};
+
+// One slot of the work pool: a chunk of page memory handed out front to back.
+struct JpegPoolSlot {
+  uint8_t* chunkBase;
+  uint32_t chunkSize;  // 0: empty slot
+  uint32_t chunkFree;
+};
+constexpr int kPoolSlots = 100;
+constexpr uint32_t kPoolChunk = 65536;
+struct JpegWorkPool {
+  JpegPoolSlot slots[kPoolSlots];
+};
+
+constexpr uint32_t kBmpHeaderBytes = 1078;  // file and info headers, grey palette
+constexpr uint32_t kRangeLimitBytes = 5 * 256 + 128;
+
+struct JpegDecCtx {
+  uint8_t* pixels;
+  uint32_t stride;
+  uint8_t* bitmap;
+  uint32_t sampleRowBytes;
+  int32_t* rowsY[16];
+  int32_t* rowsCb[16];
+  int32_t* rowsCr[16];
+  int32_t* halfRowsCb[8];
+  int32_t* halfRowsCr[8];
+  int32_t crToR[256];
+  int32_t cbToG[256];
+  int32_t crToG[256];
+  int32_t cbToB[256];
+  uint32_t blocksPerRow;
+  uint32_t chromaBlocksPerRow;
+  int32_t* coefY;
+  int32_t* coefYLower;
+  int32_t* coefCb;
+  int32_t* coefCr;
+  uint32_t mcuRows;
+  JpegHuffTable dcTables[2];
+  JpegHuffTable acTables[2];
+  int32_t dcPred[3];
+  JpegDerivedTable dcDerived[2];
+  JpegDerivedTable acDerived[2];
+  uint8_t densityUnit;
+  uint32_t xDensity;
+  uint32_t yDensity;
+  uint8_t quant[2][64];
+  uint32_t width;
+  uint32_t height;
+  uint8_t bitsPerPixel;
+  std::size_t scanPos;  // offset of the next unread byte of the scan data
+  uint32_t bitBuffer;
+  int32_t bitCount;
+  uint8_t markerMet;
+  uint8_t rowState;
+  uint32_t resumeMcu;
+  const uint8_t* stream;
+  uint8_t* rangeLimit;
+  JpegWorkPool pool;
+
+  // Bounds and restart handling, beyond the fields above.
+  std::size_t length;        // bytes of the stream that may be read
+  std::size_t bitmapBytes;   // size of the bitmap's page block
+  uint8_t markerCode;        // code of the marker the reader met last
+  uint8_t eoiSeen;           // 1 once EOI (or the end of the bytes) was met
+  uint32_t restartInterval;  // MCUs per restart interval (DRI), 0: none
+  uint32_t restartsToGo;     // MCUs left in the current interval
+  uint32_t huffTablesRead;   // for --info
+  uint32_t quantTablesRead;
+  uint32_t components;       // Nf of the frame
+  uint8_t samplingByte;      // H/V byte of the first component
+};
+
+// Stages, in the order of a call.
+uint32_t JpegDecode(JpegDecCtx& ctx, const uint8_t* stream, std::size_t length, uint8_t** bitmap);
+uint32_t JpegReadHeaders(JpegDecCtx& ctx, JpegSampling* sampling);
+uint32_t JpegSetupFrame(JpegDecCtx& ctx, JpegSampling sampling);
+uint32_t JpegSetupRows(JpegDecCtx& ctx, JpegSampling sampling);
+uint32_t JpegCreateBitmap(JpegDecCtx& ctx);
+void JpegFreeBitmap(JpegDecCtx& ctx);
+
+// Frame geometry (the first step of JpegSetupFrame).
+void JpegFrameGeometry(JpegDecCtx& ctx, JpegSampling sampling);
+
+// Entropy decoding.
+void JpegMakeDerivedTable(const JpegHuffTable& table, JpegDerivedTable* derived);
+bool JpegHuffCountsValid(const uint8_t bits[17]);
+void JpegFillBitBuffer(JpegDecCtx& ctx, uint32_t buffer, int32_t count, int32_t need);
+int JpegHuffDecodeSlow(JpegDecCtx& ctx, uint32_t buffer, int32_t count, const JpegDerivedTable& table,
+                       int32_t length);
+void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component);
+void JpegDecodeGreyRow(JpegDecCtx& ctx, uint32_t row);
+void JpegDecodeColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling);
+void JpegRowStartReset(JpegDecCtx& ctx);
+void JpegBetweenRowsMarker(JpegDecCtx& ctx);
+
+// Reconstruction and output.
+uint32_t JpegBuildRangeLimit(JpegDecCtx& ctx);
+void JpegBuildColorTables(JpegDecCtx& ctx);
+void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
+void JpegIdctGreyRow(JpegDecCtx& ctx);
+void JpegIdctColorRow(JpegDecCtx& ctx, JpegSampling sampling);
+void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row);
+void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling);
+
+// Work memory.
+void* JpegPoolAlloc(JpegDecCtx& ctx, uint32_t bytes);
+uint32_t JpegPoolRelease(JpegDecCtx& ctx);
+
+// The zig-zag order: entry k is the natural index of zig-zag position k.
+extern const uint8_t kJpegZigzag[64];
+
+}  // namespace llc
+
+#endif  // LLC_IMAGING_JPEG_DECODER_H_

@@ -1,0 +1,70 @@
+// The fault guard and page memory of the platform layer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "port/port.h"
+
+namespace llc::port {
+namespace {
+
+int ReturnArg(void* arg) { return *static_cast<int*>(arg); }
+int ReadPage(void* arg) { return *static_cast<volatile uint8_t*>(arg); }
+int RaiseSignal(void* arg) {
+  raise(*static_cast<int*>(arg));
+  return 0;
+}
+int Nested(void* arg) {
+  int inner = 0;
+  uint32_t code = RunGuarded(ReadPage, arg, &inner);
+  return static_cast<int>(code == kFaultAccess);
+}
+
+TEST(FaultGuard, PassesTheResult) {
+  int value = 42, result = 0;
+  EXPECT_EQ(RunGuarded(ReturnArg, &value, &result), 0u);
+  EXPECT_EQ(result, 42);
+}
+
+TEST(FaultGuard, TurnsFaultsIntoCodes) {
+  size_t page = PageSize();
+  void* p = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  int result = 7;
+  EXPECT_EQ(RunGuarded(ReadPage, p, &result), kFaultAccess);
+  EXPECT_EQ(result, 7);
+  const std::pair<int, uint32_t> signals[] = {
+      {SIGBUS, kFaultBus}, {SIGFPE, kFaultArithmetic}, {SIGILL, kFaultIllegal}, {SIGSEGV, kFaultAccess}};
+  for (auto& s : signals) {
+    int sig = s.first;
+    EXPECT_EQ(RunGuarded(RaiseSignal, &sig, &result), s.second) << sig;
+  }
+  // A guard inside a guard catches its own fault; the outer one goes on.
+  EXPECT_EQ(RunGuarded(Nested, p, &result), 0u);
+  EXPECT_EQ(result, 1);
+  munmap(p, page);
+}
+
+TEST(FaultGuard, FaultOutsideAGuardStillEndsTheProcess) {
+  int value = 1, result = 0;
+  RunGuarded(ReturnArg, &value, &result);
+  EXPECT_DEATH(raise(SIGSEGV), "");
+}
+
+TEST(Pages, ZeroedAlignedAndReleased) {
+  size_t page = PageSize();
+  EXPECT_GE(page, 4096u);
+  EXPECT_EQ(PagesAlloc(0), nullptr);
+  uint8_t* p = static_cast<uint8_t*>(PagesAlloc(3 * page + 1));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % page, 0u);
+  for (size_t i = 0; i < 3 * page + 1; i += 511) EXPECT_EQ(p[i], 0);
+  std::memset(p, 1, 3 * page + 1);
+  PagesFree(p, 3 * page + 1);
+  PagesFree(nullptr, 10);
+}
+
+}  // namespace
+}  // namespace llc::port
