@@ -3,9 +3,13 @@
 // 1208, release what it took and leave the caller's pointer and the host's
 // signal handlers alone; the entry with a length must never touch the page.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <thread>
@@ -17,10 +21,22 @@
 namespace llc::testing {
 namespace {
 
-// Two pages; the second is PROT_NONE. Place() copies bytes to end exactly
-// at the second page.
+// Sixteen pages, then one without access (PROT_NONE, PAGE_NOACCESS). Place()
+// copies bytes to end exactly at the inaccessible page.
 class GuardPage {
  public:
+#if defined(_WIN32)
+  GuardPage() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    size_ = 16 * page_;
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, size_ + page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    VirtualProtect(base_ + size_, page_, PAGE_NOACCESS, &old);
+  }
+  ~GuardPage() { VirtualFree(base_, 0, MEM_RELEASE); }
+#else
   GuardPage() {
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_ = 16 * page_;
@@ -29,6 +45,7 @@ class GuardPage {
     mprotect(base_ + size_, page_, PROT_NONE);
   }
   ~GuardPage() { munmap(base_, size_ + page_); }
+#endif
   const uint8_t* Place(const std::vector<uint8_t>& bytes) {
     uint8_t* at = base_ + size_ - bytes.size();
     std::memcpy(at, bytes.data(), bytes.size());
@@ -49,14 +66,20 @@ std::vector<uint8_t> CutScan() {
   return b.Flush().bytes();
 }
 
+#if !defined(_WIN32)
 void HostHandler(int, siginfo_t*, void*) {}
+#endif
 
+// On Windows the guard is a frame on the faulting thread's own handler chain:
+// there are no process-wide handlers to keep.
 TEST(JpegGuard, FaultBecomes1208AndHandlersStay) {
+#if !defined(_WIN32)
   struct sigaction host = {}, before = {}, after = {};
   host.sa_sigaction = HostHandler;
   host.sa_flags = SA_SIGINFO;
   sigemptyset(&host.sa_mask);
   ASSERT_EQ(sigaction(SIGSEGV, &host, &before), 0);
+#endif
 
   GuardPage page;
   std::vector<uint8_t> cutHeader = FlatGrey(8, 8).bytes();
@@ -66,8 +89,10 @@ TEST(JpegGuard, FaultBecomes1208AndHandlersStay) {
     EXPECT_EQ(D_JpegToDib(page.Place(s), &bmp), 1208u);
     EXPECT_EQ(bmp, reinterpret_cast<uint8_t*>(uintptr_t{0x5A5A}));
   }
+#if !defined(_WIN32)
   ASSERT_EQ(sigaction(SIGSEGV, &before, &after), 0);
   EXPECT_EQ(after.sa_sigaction, &HostHandler);
+#endif
 }
 
 TEST(JpegGuard, CompleteStreamAtThePageEdgeDecodes) {
@@ -134,6 +159,18 @@ TEST(JpegGuard, LengthAwareEntryNeverReadsPastTheEnd) {
     if (rc == 0) D_JpegFreeDib(out);
   }
 }
+
+#if defined(_WIN32)
+// Clients of the DLL release the bitmap as the system's own page block.
+TEST(JpegGuard, BitmapIsReleasedWithVirtualFree) {
+  std::vector<uint8_t> s = FlatGrey(16, 8).bytes();
+  uint8_t* bmp = nullptr;
+  ASSERT_EQ(D_JpegToDib(s.data(), &bmp), 0u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_TRUE(VirtualFree(bmp, 0, MEM_RELEASE));
+}
+#endif
 
 }  // namespace
 }  // namespace llc::testing
