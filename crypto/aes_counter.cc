@@ -142,10 +142,16 @@ LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* count
   if (result != 0) return result;
   result = AESCounterXOR(work, input, output, length);
   // The keystream left in the caller's scratch buffer would decipher every
-  // message under the same key and counters; clear it unless the caller made
-  // work and output share memory.
-  if (!llc::Overlaps(work, rounded, output, output != nullptr ? length : 0))
+  // message under the same key and counters; clear all of it except the
+  // bytes where work and output share memory, which now hold the result.
+  if (!llc::Overlaps(work, rounded, output, output != nullptr ? length : 0)) {
     llc::port::Wipe(work, rounded);
+  } else {
+    const auto w = reinterpret_cast<uintptr_t>(work);
+    const auto o = reinterpret_cast<uintptr_t>(output);
+    if (o > w) llc::port::Wipe(work, o - w);
+    if (o + length < w + rounded) llc::port::Wipe(work + (o + length - w), w + rounded - (o + length));
+  }
   return result;
 }
 

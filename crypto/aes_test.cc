@@ -363,6 +363,15 @@ TEST_P(AesRegistTest, TwiceRestoresTheInputAndWipesWork) {
     // Work as the output buffer: the result stays there.
     ASSERT_EQ(AESRegist(GetParam(), key_, c1_, c2_, work.data(), n, input.data(), work.data()), 0);
     EXPECT_EQ(Buf(work.begin(), work.begin() + n), once);
+    EXPECT_EQ(Buf(work.begin() + n, work.end()), Buf(work.size() - n, 0))
+        << "the keystream beyond the result does not stay in work";
+    // Output starting 8 bytes before work and running into it.
+    Buf shared(8 + work.size(), 0);
+    ASSERT_EQ(AESRegist(GetParam(), key_, c1_, c2_, shared.data() + 8, n, input.data(),
+                        shared.data()),
+              0);
+    EXPECT_EQ(Buf(shared.begin(), shared.begin() + n), once);
+    EXPECT_EQ(Buf(shared.begin() + n, shared.end()), Buf(shared.size() - n, 0));
     // In place.
     ASSERT_EQ(AESRegist(GetParam(), key_, c1_, c2_, work.data(), n, input.data(), input.data()), 0);
     EXPECT_EQ(input, once);

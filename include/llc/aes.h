@@ -27,8 +27,9 @@ LLC_API int AESCounterXOR(const uint8_t* first, const uint8_t* second, uint8_t* 
 /* Enciphers or deciphers `length` bytes of input into output in counter mode,
  * with a working key (keyBits 128 or 256) derived from the 16-byte key and the
  * two counter blocks. `work` holds at least `length` rounded up to a multiple
- * of 16 bytes; the keystream placed there is wiped before the call returns
- * unless `work` overlaps `output`. Applying it twice gives back the input. */
+ * of 16 bytes; the keystream placed there is wiped before the call returns,
+ * except the bytes that `work` shares with `output` (they hold the result).
+ * Applying it twice gives back the input. */
 LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* counter1,
                       const uint8_t* counter2, uint8_t* work, uint32_t length,
                       const uint8_t* input, uint8_t* output);
