@@ -139,6 +139,11 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
     Store32(&f[8], static_cast<uint32_t>(f.size()) + 100);
     cases.push_back({"length past the end", f, "truncated"});
   }
+  {
+    auto f = good;
+    Store16(&f[12 + 44 + 10], 60000);  // runs past a correct end offset
+    cases.push_back({"length past the end offset", f, "runs past the end offset"});
+  }
   for (const Case& c : cases) {
     std::string f = Write("bad.bin", c.bytes);
     for (const char* cmd : {"show", "check", "stats"}) {
