@@ -97,6 +97,24 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
   EXPECT_NE(r.out.find("ok: 3 records"), std::string::npos);
 }
 
+TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
+  const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  std::string f = deep + "/t.bin";
+  std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
+                                            static_cast<std::streamsize>(GoodFile().size()));
+  ToolRun r = Tool("show --json " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Lines(r.out), 3u);
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.find(f), std::string::npos) << line;
+    EXPECT_NE(line.find("\"cut\":false"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '}') << line;
+  }
+  EXPECT_NE(r.out.find("\"text\":\"text\"}"), std::string::npos) << r.out;
+}
+
 TEST_F(LlcTraceTool, GenerationsOldestFirst) {
   std::string f = Write("t.bin", GoodFile(1));
   Write("t01.bin", GoodFile(2));
