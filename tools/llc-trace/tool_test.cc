@@ -171,9 +171,12 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << " " << cmd << ": " << r.err;
     }
   }
-  ToolRun r = Tool("show " + dir_ + "/missing.bin");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  for (const char* cmd : {"show", "follow --for 5"}) {
+    ToolRun r = Tool(std::string(cmd) + " " + dir_ + "/missing.bin");
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_EQ(Lines(r.err), 1u) << cmd << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << cmd;
+  }
   EXPECT_EQ(Tool("show --bogus x").status, 2);
   EXPECT_EQ(Tool("frobnicate x").status, 2);
 }
