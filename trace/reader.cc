@@ -19,6 +19,7 @@ std::string_view ProblemText(Problem p) {
     case Problem::kZeroLength: return "damaged record: length field is 0";
     case Problem::kShortLength: return "damaged record: length field is below the 40-byte header";
     case Problem::kHeaderCut: return "damaged record: the end offset cuts its header";
+    case Problem::kLengthPastEnd: return "damaged record: its length runs past the end offset";
   }
   return "unknown problem";
 }
@@ -84,6 +85,10 @@ bool TraceReader::Next(Record* out) {
   const uint32_t total = length - kRecordHeaderBytes;
   const uint64_t avail = end_ - (p + kRecordHeaderBytes);
   const uint32_t present = avail < total ? static_cast<uint32_t>(avail) : total;
+  // Writers cut a record only when it is larger than an empty file can hold,
+  // and then write it alone at offset 12; a record elsewhere that runs past
+  // the end offset has a damaged length, and what follows it would be lost.
+  if (present < total && p != kFileHeaderBytes) return fail(Problem::kLengthPastEnd);
   r.cut = present < total;
   r.data.assign(h + kRecordHeaderBytes, h + kRecordHeaderBytes + present);
   Scramble(r.data, r.data.data(), ScrambleKey(r.milliseconds, r.sequence), total);

@@ -26,6 +26,7 @@ enum class Problem {
   kZeroLength,        // a record's length field is 0
   kShortLength,       // a record's length field is below 40
   kHeaderCut,         // the end offset cuts a record header
+  kLengthPastEnd,     // a record behind offset 12 runs past the end offset
 };
 
 // A short human-readable description ("not a trace file: ...").

@@ -133,6 +133,13 @@ TEST(TraceReader, DamagedFiles) {
     Store32(&f[8], 12 + 44 + 20);
     cases.push_back({"header cut", f, Problem::kHeaderCut, 1});
   }
+  {
+    // Only a record at offset 12 can be cut to fit a file; a length behind
+    // it that runs past the end offset is damage, not a cut record.
+    auto f = good;
+    Store16(&f[12 + 44 + 10], 60000);
+    cases.push_back({"length past the end offset", f, Problem::kLengthPastEnd, 1});
+  }
   for (const Case& c : cases) {
     Problem p;
     auto recs = ReadAll(c.file, &p);

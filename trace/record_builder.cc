@@ -61,8 +61,8 @@ void Offer(TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* heade
 }
 
 // Scrambles and routes a record whose header is filled.
-void Route(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark, uint8_t* header,
-           const uint8_t* data, uint32_t n, uint8_t* scratch) {
+void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_t kind, uint32_t category,
+           uint32_t mark, uint8_t* header, const uint8_t* data, uint32_t n, uint8_t* scratch) {
   Scramble(std::span<const uint8_t>(data, n), scratch,
            ScrambleKey(Load16(header + rec::kMilliseconds), Load16(header + rec::kSequence)));
   uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
@@ -78,11 +78,11 @@ void Route(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category, uin
     Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n);
     return;
   }
-  if (SettingsOutputFunc() != nullptr) {
-    CallOutput(SettingsOutputFunc(), id, kind, category, scratch, header, n);
+  if (settings->outputFunc != nullptr) {
+    CallOutput(settings->outputFunc, id, kind, category, scratch, header, n);
     return;
   }
-  DirectWrite(SettingsFileTarget(), header, scratch, n);
+  DirectWrite(settings->Target(), header, scratch, n);
 }
 
 }  // namespace
@@ -119,13 +119,15 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   TraceContext* ctx = handle != nullptr ? ContextOf(handle) : nullptr;
   uint16_t statusId = 0;
   uint32_t owner = 0;
+  SettingsCopy settings;
   if (ctx != nullptr) {
     // A released or never activated context has no lock to take and no
     // rings to fill.
     if (!ContextActive(ctx)) return;
     RecordIds(ctx, &statusId, &owner);
-  } else if (SettingsTraceMask() == 0) {
-    return;
+  } else {
+    CopySettings(&settings);
+    if (settings.traceMask == 0) return;
   }
   uint8_t header[kRecordHeaderBytes];
   TraceFillHeader(header, id, kind, category, n, statusId, owner);
@@ -138,12 +140,12 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   Store16(header + rec::kSequence, NextSequence());
   if (n <= kSmallScratchBytes) {
     uint8_t scratch[kSmallScratchBytes];
-    Route(ctx, id, kind, category, mark, header, bytes, n, scratch);
+    Route(ctx, &settings, id, kind, category, mark, header, bytes, n, scratch);
   } else {
     LLC_CRITICAL_SECTION* ctrlLock = CtrlLockIfInitialised();
     if (ctrlLock != nullptr) port::MutexLock(ctrlLock);
     uint8_t* big = CtrlBigScratch();
-    if (big != nullptr) Route(ctx, id, kind, category, mark, header, bytes, n, big);
+    if (big != nullptr) Route(ctx, &settings, id, kind, category, mark, header, bytes, n, big);
     if (ctrlLock != nullptr) port::MutexUnlock(ctrlLock);
   }
   if (recordLock != nullptr) port::MutexUnlock(recordLock);

@@ -16,6 +16,7 @@
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
 #include "trace/reader.h"
+#include "trace/record_builder.h"
 
 namespace {
 
@@ -75,6 +76,44 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
     EXPECT_EQ(datas[status], kRounds) << status;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Records without a context follow the settings, which another thread may
+// load again at any time: every record lands whole in one of the two trace
+// files, never under a path mixed from both.
+TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
+  char tmpl[] = "/tmp/llc_threads_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string dirs[2] = {dir + "/a", dir + "/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+  for (const std::string& d : dirs) ASSERT_EQ(std::system(("mkdir " + d).c_str()), 0);
+  LLCTrace_SetIniInfo(nullptr, 1, 0, dirs[0].c_str(), "free.trc", 0, 1024, 0x4, 0xFFFFFFFFu, 0, 4);
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
+  constexpr int kRecords = 2000;
+  std::thread loader([&] {
+    for (int i = 0; i < kRecords; ++i) {
+      LLCTrace_SetIniInfo(nullptr, 1, 0, dirs[i % 2].c_str(), "free.trc", 0, 1024, 0x4, 0xFFFFFFFFu, 0, 4);
+    }
+  });
+  for (int i = 0; i < kRecords; ++i) llc::trace::TraceRecordBuild(nullptr, 7, 3, 16, 0, "free", 4);
+  loader.join();
+  LLCThrdStat_FreeCtrl();
+
+  size_t found = 0;
+  for (const std::string& d : dirs) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!llc::trace::ReadWholeFile(d + "/free.trc", &bytes, &error)) continue;
+    llc::trace::TraceReader reader(bytes);
+    llc::trace::Record r;
+    while (reader.Next(&r)) {
+      EXPECT_EQ(r.Text(), "free");
+      ++found;
+    }
+    EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
+  }
+  EXPECT_EQ(found, static_cast<size_t>(kRecords));
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

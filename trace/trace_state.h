@@ -5,6 +5,7 @@
 #define LLC_TRACE_TRACE_STATE_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
@@ -42,12 +43,33 @@ inline FileTarget ContextFileTarget(const TraceContext* ctx) {
   return FileTarget{ctx->filePath, ctx->extPos, ctx->generations, ctx->maxFileBytes, FileLockIfInitialised()};
 }
 
-// Records without a context follow the process-wide settings.
-inline uint32_t SettingsTraceMask() { return Ctrl().iniInfo.traceMask; }
-inline TraceOutputFunc SettingsOutputFunc() { return Ctrl().iniInfo.outputFunc; }
-inline FileTarget SettingsFileTarget() {
+// Records without a context follow the process-wide settings. They are
+// copied under ctrlLock (while the control exists), since another thread may
+// load new settings at any time, and a path read while it is rewritten would
+// name a file nobody asked for.
+struct SettingsCopy {
+  uint32_t traceMask;
+  TraceOutputFunc outputFunc;
+  char tracePath[LLC_TRACE_PATH_BYTES];
+  uint8_t extPos, generations;
+  uint32_t maxFileBytes;
+
+  FileTarget Target() const {
+    return FileTarget{tracePath, extPos, generations, maxFileBytes, FileLockIfInitialised()};
+  }
+};
+inline void CopySettings(SettingsCopy* out) {
+  LLC_CRITICAL_SECTION* lock = CtrlLockIfInitialised();
+  if (lock != nullptr) port::MutexLock(lock);
   const TraceIniInfo& s = Ctrl().iniInfo;
-  return FileTarget{s.tracePath, s.extPos, s.generations, s.maxFileBytes, FileLockIfInitialised()};
+  out->traceMask = s.traceMask;
+  out->outputFunc = s.outputFunc;
+  std::memcpy(out->tracePath, s.tracePath, sizeof out->tracePath);
+  out->tracePath[sizeof out->tracePath - 1] = '\0';
+  out->extPos = s.extPos;
+  out->generations = s.generations;
+  out->maxFileBytes = s.maxFileBytes;
+  if (lock != nullptr) port::MutexUnlock(lock);
 }
 
 inline void CallOutput(TraceOutputFunc fn, uint32_t id, uint32_t kind, uint32_t category, const uint8_t* data,

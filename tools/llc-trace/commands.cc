@@ -259,6 +259,12 @@ int Follow(const Options& o) {
         Complain(file, reader.problem(), 0);
         return 1;
       }
+    } else if (!primed) {
+      // A file that cannot be read at the start is missing, as for the other
+      // commands; one that cannot be read for a moment later on is read again
+      // at the next poll.
+      std::fprintf(stderr, "llc-trace: %s\n", error.c_str());
+      return 1;
     }
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -130,17 +130,18 @@ std::string RenderLine(const trace::Record& r) {
 }
 
 std::string RenderJson(const trace::Record& r, const std::string& file) {
+  // The file name can be of any length, so it stays out of the fixed buffer.
   char buf[640];
   std::snprintf(buf, sizeof buf,
-                "{\"file\":%s,\"offset\":%llu,\"version\":%u,\"kind\":%u,\"kind_name\":\"%s\",\"category\":%u,"
+                ",\"offset\":%llu,\"version\":%u,\"kind\":%u,\"kind_name\":\"%s\",\"category\":%u,"
                 "\"id\":%u,\"length\":%u,\"time_flags\":%u,\"sequence\":%u,\"pid\":%u,\"tid\":%u,"
                 "\"seconds\":%u,\"milliseconds\":%u,\"microseconds\":%u,\"status_id\":%u,"
                 "\"owner_tid\":%u,\"time\":\"%s\",\"cut\":%s",
-                JsonString(file).c_str(), static_cast<unsigned long long>(r.offset), r.version, r.kind,
-                KindName(r.kind), r.category, r.id, r.length, r.timeFlags, r.sequence, r.processId,
-                r.threadId, r.seconds, r.milliseconds, r.microseconds, r.statusId, r.ownerThreadId,
-                LocalTime(r.seconds, r.milliseconds).c_str(), r.cut ? "true" : "false");
-  std::string s = buf;
+                static_cast<unsigned long long>(r.offset), r.version, r.kind, KindName(r.kind), r.category,
+                r.id, r.length, r.timeFlags, r.sequence, r.processId, r.threadId, r.seconds, r.milliseconds,
+                r.microseconds, r.statusId, r.ownerThreadId, LocalTime(r.seconds, r.milliseconds).c_str(),
+                r.cut ? "true" : "false");
+  std::string s = "{\"file\":" + JsonString(file) + buf;
   switch (r.kind) {
     case 1: {
       s += ",\"a\":" + std::to_string(r.PointA()) + ",\"b\":" + std::to_string(r.PointB());

@@ -97,6 +97,24 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
   EXPECT_NE(r.out.find("ok: 3 records"), std::string::npos);
 }
 
+TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
+  const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  std::string f = deep + "/t.bin";
+  std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
+                                            static_cast<std::streamsize>(GoodFile().size()));
+  ToolRun r = Tool("show --json " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Lines(r.out), 3u);
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(line.find(f), std::string::npos) << line;
+    EXPECT_NE(line.find("\"cut\":false"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '}') << line;
+  }
+  EXPECT_NE(r.out.find("\"text\":\"text\"}"), std::string::npos) << r.out;
+}
+
 TEST_F(LlcTraceTool, GenerationsOldestFirst) {
   std::string f = Write("t.bin", GoodFile(1));
   Write("t01.bin", GoodFile(2));
@@ -139,6 +157,11 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
     Store32(&f[8], static_cast<uint32_t>(f.size()) + 100);
     cases.push_back({"length past the end", f, "truncated"});
   }
+  {
+    auto f = good;
+    Store16(&f[12 + 44 + 10], 60000);  // runs past a correct end offset
+    cases.push_back({"length past the end offset", f, "runs past the end offset"});
+  }
   for (const Case& c : cases) {
     std::string f = Write("bad.bin", c.bytes);
     for (const char* cmd : {"show", "check", "stats"}) {
@@ -148,9 +171,12 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << " " << cmd << ": " << r.err;
     }
   }
-  ToolRun r = Tool("show " + dir_ + "/missing.bin");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+  for (const char* cmd : {"show", "follow --for 5"}) {
+    ToolRun r = Tool(std::string(cmd) + " " + dir_ + "/missing.bin");
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_EQ(Lines(r.err), 1u) << cmd << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << cmd;
+  }
   EXPECT_EQ(Tool("show --bogus x").status, 2);
   EXPECT_EQ(Tool("frobnicate x").status, 2);
 }
