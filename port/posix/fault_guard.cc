@@ -94,7 +94,15 @@ void Install() {
 void Uninstall() {
   pthread_mutex_lock(&gInstallLock);
   if (--gActiveGuards == 0) {
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gSaved[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+      // A handler that the host set while the guards ran is the host's
+      // choice now: only our own handler is replaced by the saved action.
+      struct sigaction current = {};
+      sigaction(kSignals[i], nullptr, &current);
+      if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == Handler) {
+        sigaction(kSignals[i], &gSaved[i], nullptr);
+      }
+    }
   }
   pthread_mutex_unlock(&gInstallLock);
 }

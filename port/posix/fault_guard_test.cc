@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "port/port.h"
 
@@ -51,6 +53,43 @@ TEST(FaultGuard, FaultOutsideAGuardStillEndsTheProcess) {
   int value = 1, result = 0;
   RunGuarded(ReturnArg, &value, &result);
   EXPECT_DEATH(raise(SIGSEGV), "");
+}
+
+// A guard that stays open on its own thread until released.
+std::atomic<int> gHold{0};
+int HoldOpen(void*) {
+  gHold.store(1);
+  while (gHold.load() == 1) std::this_thread::yield();
+  return 0;
+}
+struct OpenGuard {
+  std::thread thread{[] {
+    int result = 0;
+    RunGuarded(HoldOpen, nullptr, &result);
+  }};
+  OpenGuard() {
+    while (gHold.load() != 1) std::this_thread::yield();
+  }
+  ~OpenGuard() {
+    gHold.store(2);
+    thread.join();
+  }
+};
+
+void HostAction(int, siginfo_t*, void*) {}
+
+TEST(FaultGuard, HandlerSetByTheHostDuringAGuardIsKept) {
+  struct sigaction before = {}, host = {}, after = {};
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &before), 0);
+  {
+    OpenGuard guard;
+    host.sa_sigaction = HostAction;
+    host.sa_flags = SA_SIGINFO;
+    sigemptyset(&host.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &host, nullptr), 0);
+  }
+  ASSERT_EQ(sigaction(SIGSEGV, &before, &after), 0);
+  EXPECT_EQ(after.sa_sigaction, &HostAction);
 }
 
 TEST(Pages, ZeroedAlignedAndReleased) {
