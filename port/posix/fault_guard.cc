@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "port/port.h"
 
 namespace llc::port {
@@ -26,6 +28,9 @@ constexpr int kSignalCount = 4;
 constinit pthread_mutex_t gInstallLock = PTHREAD_MUTEX_INITIALIZER;
 constinit int gActiveGuards = 0;
 constinit struct sigaction gSaved[kSignalCount] = {};
+// Set when a saved one-shot (SA_RESETHAND) action has run: from then on the
+// signal's action is the default, as the system would have made it.
+constinit std::atomic<int> gSavedReset[kSignalCount] = {};
 
 // Per thread: the jump target of the innermost guard, or null. Initial-exec
 // TLS, so that reading it in the handler never allocates (the handler also
@@ -52,6 +57,8 @@ uint32_t FaultCode(int sig) {
 void Chain(int sig, siginfo_t* info, void* context) {
   int i = SignalIndex(sig);
   struct sigaction old = i >= 0 ? gSaved[i] : (struct sigaction){};
+  if (i >= 0 && gSavedReset[i].load(std::memory_order_relaxed) != 0) old = (struct sigaction){};
+  if (i >= 0 && (old.sa_flags & SA_RESETHAND)) gSavedReset[i].store(1, std::memory_order_relaxed);
   if (old.sa_flags & SA_SIGINFO) {
     if (old.sa_sigaction != nullptr) {
       old.sa_sigaction(sig, info, context);
@@ -86,7 +93,10 @@ void Install() {
     action.sa_sigaction = Handler;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &gSaved[i]);
+    for (int i = 0; i < kSignalCount; ++i) {
+      sigaction(kSignals[i], &action, &gSaved[i]);
+      gSavedReset[i].store(0, std::memory_order_relaxed);
+    }
   }
   pthread_mutex_unlock(&gInstallLock);
 }
@@ -100,7 +110,11 @@ void Uninstall() {
       struct sigaction current = {};
       sigaction(kSignals[i], nullptr, &current);
       if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == Handler) {
-        sigaction(kSignals[i], &gSaved[i], nullptr);
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        bool reset = gSavedReset[i].load(std::memory_order_relaxed) != 0;
+        sigaction(kSignals[i], reset ? &dfl : &gSaved[i], nullptr);
       }
     }
   }

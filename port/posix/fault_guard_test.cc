@@ -92,6 +92,29 @@ TEST(FaultGuard, HandlerSetByTheHostDuringAGuardIsKept) {
   EXPECT_EQ(after.sa_sigaction, &HostAction);
 }
 
+// A one-shot host handler that returns: the retried access must meet the
+// default action, as it would with no guard anywhere, not the handler again.
+std::atomic<int> gOneShotCalls{0};
+void OneShot(int) {
+  if (gOneShotCalls.fetch_add(1) > 0) _exit(3);
+}
+
+TEST(FaultGuard, OneShotHostHandlerRunsOnceWhileAnotherThreadGuards) {
+  EXPECT_EXIT(
+      {
+        struct sigaction host = {};
+        host.sa_handler = OneShot;
+        host.sa_flags = SA_RESETHAND;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGSEGV, &host, nullptr);
+        void* p = mmap(nullptr, PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        OpenGuard guard;
+        ReadPage(p);
+        _exit(4);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+}
+
 TEST(Pages, ZeroedAlignedAndReleased) {
   size_t page = PageSize();
   EXPECT_GE(page, 4096u);
