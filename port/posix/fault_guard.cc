@@ -91,7 +91,9 @@ void Install() {
   if (gActiveGuards++ == 0) {
     struct sigaction action = {};
     action.sa_sigaction = Handler;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the thread's alternate stack where it has one: a stack overflow
+    // outside a guard can then still reach the host's handler.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i) {
       sigaction(kSignals[i], &action, &gSaved[i]);

@@ -115,6 +115,36 @@ TEST(FaultGuard, OneShotHostHandlerRunsOnceWhileAnotherThreadGuards) {
       ::testing::KilledBySignal(SIGSEGV), "");
 }
 
+// The host's handler for a stack overflow runs on its alternate stack; a
+// guard open elsewhere must not take that away.
+void OnOverflow(int, siginfo_t*, void*) { _exit(42); }
+volatile int gDepthLimit = 1 << 30;
+int Recurse(volatile char* previous, int depth) {
+  volatile char frame[512];
+  frame[0] = previous != nullptr ? previous[0] : 1;
+  if (depth >= gDepthLimit) return frame[0];
+  return Recurse(frame, depth + 1) + frame[1];
+}
+
+TEST(FaultGuard, StackOverflowOutsideAGuardReachesTheHostOnItsAltStack) {
+  EXPECT_EXIT(
+      {
+        static char altStack[64 * 1024];
+        stack_t ss = {};
+        ss.ss_sp = altStack;
+        ss.ss_size = sizeof altStack;
+        sigaltstack(&ss, nullptr);
+        struct sigaction host = {};
+        host.sa_sigaction = OnOverflow;
+        host.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGSEGV, &host, nullptr);
+        OpenGuard guard;
+        Recurse(nullptr, 0);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 TEST(Pages, ZeroedAlignedAndReleased) {
   size_t page = PageSize();
   EXPECT_GE(page, 4096u);
