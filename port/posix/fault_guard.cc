@@ -68,13 +68,16 @@ void Chain(int sig, siginfo_t* info, void* context) {
     old.sa_handler(sig);
     return;
   }
+  const bool sent = info == nullptr || info->si_code <= 0;  // sent, not a fault
+  // A sent signal that the host ignores is dropped, as the system drops it.
+  if (sent && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
   // Default (or ignored) action: put it back and let the fault happen again
   // when the instruction is retried, so the process ends as it would have.
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
-  if (info == nullptr || info->si_code <= 0) raise(sig);  // sent, not a fault
+  if (sent) raise(sig);
 }
 
 void Handler(int sig, siginfo_t* info, void* context) {

@@ -115,6 +115,17 @@ TEST(FaultGuard, OneShotHostHandlerRunsOnceWhileAnotherThreadGuards) {
       ::testing::KilledBySignal(SIGSEGV), "");
 }
 
+TEST(FaultGuard, SentSignalThatTheHostIgnoresStaysIgnoredWhileAnotherThreadGuards) {
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, SIG_IGN);
+        OpenGuard guard;
+        raise(SIGBUS);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The host's handler for a stack overflow runs on its alternate stack; a
 // guard open elsewhere must not take that away.
 void OnOverflow(int, siginfo_t*, void*) { _exit(42); }
