@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "port/port.h"
 
 namespace llc::port {
@@ -26,6 +28,9 @@ constexpr int kSignalCount = 4;
 constinit pthread_mutex_t gInstallLock = PTHREAD_MUTEX_INITIALIZER;
 constinit int gActiveGuards = 0;
 constinit struct sigaction gSaved[kSignalCount] = {};
+// Set when a saved one-shot (SA_RESETHAND) action has run: from then on the
+// signal's action is the default, as the system would have made it.
+constinit std::atomic<int> gSavedReset[kSignalCount] = {};
 
 // Per thread: the jump target of the innermost guard, or null. Initial-exec
 // TLS, so that reading it in the handler never allocates (the handler also
@@ -52,6 +57,8 @@ uint32_t FaultCode(int sig) {
 void Chain(int sig, siginfo_t* info, void* context) {
   int i = SignalIndex(sig);
   struct sigaction old = i >= 0 ? gSaved[i] : (struct sigaction){};
+  if (i >= 0 && gSavedReset[i].load(std::memory_order_relaxed) != 0) old = (struct sigaction){};
+  if (i >= 0 && (old.sa_flags & SA_RESETHAND)) gSavedReset[i].store(1, std::memory_order_relaxed);
   if (old.sa_flags & SA_SIGINFO) {
     if (old.sa_sigaction != nullptr) {
       old.sa_sigaction(sig, info, context);
@@ -61,13 +68,16 @@ void Chain(int sig, siginfo_t* info, void* context) {
     old.sa_handler(sig);
     return;
   }
+  const bool sent = info == nullptr || info->si_code <= 0;  // sent, not a fault
+  // A sent signal that the host ignores is dropped, as the system drops it.
+  if (sent && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
   // Default (or ignored) action: put it back and let the fault happen again
   // when the instruction is retried, so the process ends as it would have.
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
-  if (info == nullptr || info->si_code <= 0) raise(sig);  // sent, not a fault
+  if (sent) raise(sig);
 }
 
 void Handler(int sig, siginfo_t* info, void* context) {
@@ -84,9 +94,14 @@ void Install() {
   if (gActiveGuards++ == 0) {
     struct sigaction action = {};
     action.sa_sigaction = Handler;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the thread's alternate stack where it has one: a stack overflow
+    // outside a guard can then still reach the host's handler.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &gSaved[i]);
+    for (int i = 0; i < kSignalCount; ++i) {
+      sigaction(kSignals[i], &action, &gSaved[i]);
+      gSavedReset[i].store(0, std::memory_order_relaxed);
+    }
   }
   pthread_mutex_unlock(&gInstallLock);
 }
@@ -94,7 +109,19 @@ void Install() {
 void Uninstall() {
   pthread_mutex_lock(&gInstallLock);
   if (--gActiveGuards == 0) {
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gSaved[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+      // A handler that the host set while the guards ran is the host's
+      // choice now: only our own handler is replaced by the saved action.
+      struct sigaction current = {};
+      sigaction(kSignals[i], nullptr, &current);
+      if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == Handler) {
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        bool reset = gSavedReset[i].load(std::memory_order_relaxed) != 0;
+        sigaction(kSignals[i], reset ? &dfl : &gSaved[i], nullptr);
+      }
+    }
   }
   pthread_mutex_unlock(&gInstallLock);
 }

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "port/port.h"
 
@@ -51,6 +53,107 @@ TEST(FaultGuard, FaultOutsideAGuardStillEndsTheProcess) {
   int value = 1, result = 0;
   RunGuarded(ReturnArg, &value, &result);
   EXPECT_DEATH(raise(SIGSEGV), "");
+}
+
+// A guard that stays open on its own thread until released.
+std::atomic<int> gHold{0};
+int HoldOpen(void*) {
+  gHold.store(1);
+  while (gHold.load() == 1) std::this_thread::yield();
+  return 0;
+}
+struct OpenGuard {
+  std::thread thread{[] {
+    int result = 0;
+    RunGuarded(HoldOpen, nullptr, &result);
+  }};
+  OpenGuard() {
+    while (gHold.load() != 1) std::this_thread::yield();
+  }
+  ~OpenGuard() {
+    gHold.store(2);
+    thread.join();
+  }
+};
+
+void HostAction(int, siginfo_t*, void*) {}
+
+TEST(FaultGuard, HandlerSetByTheHostDuringAGuardIsKept) {
+  struct sigaction before = {}, host = {}, after = {};
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &before), 0);
+  {
+    OpenGuard guard;
+    host.sa_sigaction = HostAction;
+    host.sa_flags = SA_SIGINFO;
+    sigemptyset(&host.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &host, nullptr), 0);
+  }
+  ASSERT_EQ(sigaction(SIGSEGV, &before, &after), 0);
+  EXPECT_EQ(after.sa_sigaction, &HostAction);
+}
+
+// A one-shot host handler that returns: the retried access must meet the
+// default action, as it would with no guard anywhere, not the handler again.
+std::atomic<int> gOneShotCalls{0};
+void OneShot(int) {
+  if (gOneShotCalls.fetch_add(1) > 0) _exit(3);
+}
+
+TEST(FaultGuard, OneShotHostHandlerRunsOnceWhileAnotherThreadGuards) {
+  EXPECT_EXIT(
+      {
+        struct sigaction host = {};
+        host.sa_handler = OneShot;
+        host.sa_flags = SA_RESETHAND;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGSEGV, &host, nullptr);
+        void* p = mmap(nullptr, PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        OpenGuard guard;
+        ReadPage(p);
+        _exit(4);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST(FaultGuard, SentSignalThatTheHostIgnoresStaysIgnoredWhileAnotherThreadGuards) {
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, SIG_IGN);
+        OpenGuard guard;
+        raise(SIGBUS);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The host's handler for a stack overflow runs on its alternate stack; a
+// guard open elsewhere must not take that away.
+void OnOverflow(int, siginfo_t*, void*) { _exit(42); }
+volatile int gDepthLimit = 1 << 30;
+int Recurse(volatile char* previous, int depth) {
+  volatile char frame[512];
+  frame[0] = previous != nullptr ? previous[0] : 1;
+  if (depth >= gDepthLimit) return frame[0];
+  return Recurse(frame, depth + 1) + frame[1];
+}
+
+TEST(FaultGuard, StackOverflowOutsideAGuardReachesTheHostOnItsAltStack) {
+  EXPECT_EXIT(
+      {
+        static char altStack[64 * 1024];
+        stack_t ss = {};
+        ss.ss_sp = altStack;
+        ss.ss_size = sizeof altStack;
+        sigaltstack(&ss, nullptr);
+        struct sigaction host = {};
+        host.sa_sigaction = OnOverflow;
+        host.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGSEGV, &host, nullptr);
+        OpenGuard guard;
+        Recurse(nullptr, 0);
+      },
+      ::testing::ExitedWithCode(42), "");
 }
 
 TEST(Pages, ZeroedAlignedAndReleased) {
