@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "port/port.h"
@@ -430,6 +433,55 @@ TEST_F(Thrd, EndCallbackRunsForActiveRecordsAndItsExceptionStaysInside) {
   EXPECT_EQ(log.calls[inactive.record], 2);
   LLCThrdStat_SetThrdEndCallBack(nullptr);
   g_log = nullptr;
+}
+
+// The first end callback of a release blocks until the test lets it go.
+struct BlockingCallback {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int calls = 0;
+  bool go = false;
+};
+BlockingCallback* g_blocking = nullptr;
+
+void BlockFirstCall(ThrdStatus*) {
+  std::unique_lock<std::mutex> lock(g_blocking->mutex);
+  if (++g_blocking->calls > 1) return;
+  g_blocking->cv.notify_all();
+  g_blocking->cv.wait(lock, [] { return g_blocking->go; });
+}
+
+TEST_F(Thrd, ReleaseOfARecordWhoseReleaseIsUnderWayDoesNothing) {
+  Create(1, 0, 2);
+  BlockingCallback blocking;
+  g_blocking = &blocking;
+  LLCThrdStat_SetThrdEndCallBack(&BlockFirstCall);
+  ThrdStatus* record = nullptr;
+  std::thread owner([&] {
+    record = Get(0, 0, kCreate).record;
+    LLCThrdStat_FreeThrdStatus(nullptr, 0);  // its callback blocks
+  });
+  {
+    std::unique_lock<std::mutex> lock(blocking.mutex);
+    blocking.cv.wait(lock, [&] { return blocking.calls == 1; });
+  }
+  // Another thread releases the same record meanwhile, as one that found it
+  // by its status id would: no second callback, no clearing under the first.
+  LLCThrdStat_FreeThrdStatus(record, 0);
+  {
+    std::lock_guard<std::mutex> lock(blocking.mutex);
+    EXPECT_EQ(blocking.calls, 1);
+    EXPECT_NE(record->threadId, 0u);
+    EXPECT_TRUE(RecordActive(record));
+    blocking.go = true;
+    blocking.cv.notify_all();
+  }
+  owner.join();
+  EXPECT_EQ(blocking.calls, 1);
+  EXPECT_EQ(record->threadId, 0u);
+  EXPECT_EQ(g_ctrl.tableInUse, 0);
+  LLCThrdStat_SetThrdEndCallBack(nullptr);
+  g_blocking = nullptr;
 }
 
 TEST_F(Thrd, OwnerCheckSparesRecordsWhoseCallbackRan) {
