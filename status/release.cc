@@ -76,9 +76,10 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
     if (record == nullptr) record = g_ctrl.perThread == 0 ? &g_ctrl.table[0] : SlotRecord();
     if (record == nullptr || !IsLiveRecord(record) || !RecordActive(record)) return;
     callback = g_ctrl.endCallBack;
+    if (callback == nullptr) return;
+    // Under the lock: lookups of other threads read the flag for the owner check.
+    record->recFlags |= LLC_THRDSTAT_REC_CALLBACK_RUN;
   }
-  if (callback == nullptr) return;
-  record->recFlags |= LLC_THRDSTAT_REC_CALLBACK_RUN;
   // The callback is the client's; whatever it throws stays here.
   try {
     callback(record);

@@ -3,6 +3,7 @@
 // the end callback and release.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -482,6 +483,33 @@ TEST_F(Thrd, ReleaseOfARecordWhoseReleaseIsUnderWayDoesNothing) {
   EXPECT_EQ(g_ctrl.tableInUse, 0);
   LLCThrdStat_SetThrdEndCallBack(nullptr);
   g_blocking = nullptr;
+}
+
+void Ignore(ThrdStatus*) {}
+
+// The callback flag is written under ctrlLock, where lookups of other threads
+// read it for the owner check. The flag below orders nothing for the race
+// detector (relaxed), so a flag written outside that lock is reported there.
+TEST_F(Thrd, CallbackFlagIsSetUnderTheControlLock) {
+  Create(1, 1, 4);
+  LLCThrdStat_SetThrdEndCallBack(&Ignore);
+  std::atomic<bool> flagged{false};
+  std::atomic<bool> looked{false};
+  std::thread owner([&] {
+    Lookup mine = Get(0, 0, kCreate);
+    mine.record->statusId = 9;
+    LLCThrdStat_ExecThrdEndCallBack(nullptr);
+    flagged.store(true, std::memory_order_relaxed);
+    while (!looked.load(std::memory_order_relaxed)) std::this_thread::yield();
+    LLCThrdStat_FreeThrdStatus(nullptr, 0);
+  });
+  while (!flagged.load(std::memory_order_relaxed)) std::this_thread::yield();
+  ThrdStatus* found = nullptr;
+  LLCErrorDetail detail{};
+  EXPECT_EQ(LLCThrdStat_GetThrdStatus(9, 0, LLC_THRDSTAT_FIND_ONLY, &found, nullptr, &detail), LLC_OK);
+  looked.store(true, std::memory_order_relaxed);
+  owner.join();
+  LLCThrdStat_SetThrdEndCallBack(nullptr);
 }
 
 TEST_F(Thrd, OwnerCheckSparesRecordsWhoseCallbackRan) {
