@@ -2,9 +2,12 @@
 // real threads, overflow records, lookups, failed activations, use counts,
 // the end callback and release.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <map>
@@ -12,8 +15,11 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <string>
 #include <vector>
 
+#include "llc/error.h"
+#include "llc/system.h"
 #include "port/port.h"
 #include "status/control.h"
 #include "status/records.h"
@@ -510,6 +516,84 @@ TEST_F(Thrd, CallbackFlagIsSetUnderTheControlLock) {
   looked.store(true, std::memory_order_relaxed);
   owner.join();
   LLCThrdStat_SetThrdEndCallBack(nullptr);
+}
+
+// A thread that traces and tests for cancellation between its calls.
+struct Tracer {
+  bool withRecord;
+  std::atomic<int> rounds{0};
+  std::atomic<bool> unwound{false};
+};
+struct MarkUnwound {
+  Tracer* t;
+  ~MarkUnwound() { t->unwound = true; }
+};
+uint32_t TraceUntilCancelled(void* arg) {
+  auto* t = static_cast<Tracer*>(arg);
+  MarkUnwound mark{t};  // the cancellation unwinds this frame
+  ThrdStatHandle h = nullptr;
+  if (t->withRecord) {
+    LLCErrorDetail detail{};
+    LLCThrdStat_GetThrdStatus(0, 0, kCreate, nullptr, &h, &detail);
+  }
+  for (;;) {
+    if (h != nullptr) {
+      LLCTrace_Point(h, 1, 0, 2, 3);
+    } else {
+      LLCError_SetErrorInfo(nullptr, LLC_ERROR_TRACE, 0x03020001u, 7, 0, 0, 0, 0, 0, 0, 0);  // no context
+    }
+    pthread_testcancel();
+    ++t->rounds;
+  }
+  return 0;
+}
+// A client's output function that reaches a cancellation point; the record
+// builder calls it with the record's lock held.
+uint32_t CancellableOutput(uint32_t, uint32_t, uint32_t, const void*, const void*, uint32_t, uint32_t, uint32_t) {
+  pthread_testcancel();
+  return 0;
+}
+
+// LLC_Thread_TermForce on a thread that is writing trace records: the thread
+// ends at a cancellation point outside the library's locks and file calls,
+// never inside them, which would leave a lock held (the next writer or the
+// record's release waits for ever) or cancel a file close or unlock in a
+// destructor (the process ends).
+TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
+  char dir[] = "/tmp/llc_termforce_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  struct Case {
+    const char* name;
+    bool withRecord;
+    TraceOutputFunc output;
+  };
+  for (const Case& c : {Case{"file writes through its record", true, nullptr},
+                        Case{"file writes without a context or control", false, nullptr},
+                        Case{"an output function called under the record lock", true, &CancellableOutput}}) {
+    SCOPED_TRACE(c.name);
+    LLCTrace_SetIniInfo(c.output, 1, 0, dir, "cancel.trc", 1, 16, 0xFF, 5, 0, 4);  // direct writes
+    if (c.withRecord) {
+      ASSERT_EQ(LLCThrdStat_CreateCtrl(4), LLC_OK);
+    }
+    for (int round = 0; round < 20; ++round) {
+      Tracer tracer{c.withRecord};
+      LLC_HANDLE thread = nullptr;
+      uint32_t err = 0;
+      ASSERT_EQ(LLC_Thread_Create(&TraceUntilCancelled, &tracer, 0, 0, &thread, &err), 0u);
+      while (tracer.rounds.load() < 20 + round) std::this_thread::yield();
+      EXPECT_EQ(LLC_Thread_TermForce(thread, 1, &err), 0u);
+      // The time-out only ends a failing test; a passing one never waits for it.
+      ASSERT_EQ(LLC_Thread_Wait(thread, 10000, &err), 0u);
+      EXPECT_TRUE(tracer.unwound.load());
+      EXPECT_EQ(LLC_Thread_Term(thread, &err), 0u);
+    }
+    // Nothing is left held: this thread still writes, and every record is
+    // released (each release flushes under the record's lock).
+    LLCError_SetErrorInfo(nullptr, LLC_ERROR_TRACE, 0x03020001u, 8, 0, 0, 0, 0, 0, 0, 0);
+    LLCThrdStat_FreeCtrl();
+  }
+  for (const char* name : {"cancel.trc", "cancel01.trc"}) std::remove((std::string(dir) + "/" + name).c_str());
+  rmdir(dir);
 }
 
 TEST_F(Thrd, OwnerCheckSparesRecordsWhoseCallbackRan) {
