@@ -48,7 +48,15 @@ void ThrdStatRelease(ThrdStatus* record, uint32_t flags) {
     if (!force && g_ctrl.perThread == 0 &&
         !(g_ctrl.iniInfo.checkThread != 0 && record != CommonRecord()))
       return;
-    if (record->useCount > 0) --record->useCount;
+    // A bound record has at least one use until a release takes the last;
+    // without one, another call is releasing it right now (running its
+    // callback or flushing it), and releasing it again would run the
+    // callback twice and clear the record under that call.
+    if (record->useCount > 0) {
+      --record->useCount;
+    } else if (!force) {
+      return;
+    }
     if (!force && record->useCount > 0) return;
   }
 
@@ -68,9 +76,10 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
     if (record == nullptr) record = g_ctrl.perThread == 0 ? &g_ctrl.table[0] : SlotRecord();
     if (record == nullptr || !IsLiveRecord(record) || !RecordActive(record)) return;
     callback = g_ctrl.endCallBack;
+    if (callback == nullptr) return;
+    // Under the lock: lookups of other threads read the flag for the owner check.
+    record->recFlags |= LLC_THRDSTAT_REC_CALLBACK_RUN;
   }
-  if (callback == nullptr) return;
-  record->recFlags |= LLC_THRDSTAT_REC_CALLBACK_RUN;
   // The callback is the client's; whatever it throws stays here.
   try {
     callback(record);

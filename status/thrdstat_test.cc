@@ -2,14 +2,24 @@
 // real threads, overflow records, lookups, failed activations, use counts,
 // the end callback and release.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <string>
 #include <vector>
 
+#include "llc/error.h"
+#include "llc/system.h"
 #include "port/port.h"
 #include "status/control.h"
 #include "status/records.h"
@@ -430,6 +440,160 @@ TEST_F(Thrd, EndCallbackRunsForActiveRecordsAndItsExceptionStaysInside) {
   EXPECT_EQ(log.calls[inactive.record], 2);
   LLCThrdStat_SetThrdEndCallBack(nullptr);
   g_log = nullptr;
+}
+
+// The first end callback of a release blocks until the test lets it go.
+struct BlockingCallback {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int calls = 0;
+  bool go = false;
+};
+BlockingCallback* g_blocking = nullptr;
+
+void BlockFirstCall(ThrdStatus*) {
+  std::unique_lock<std::mutex> lock(g_blocking->mutex);
+  if (++g_blocking->calls > 1) return;
+  g_blocking->cv.notify_all();
+  g_blocking->cv.wait(lock, [] { return g_blocking->go; });
+}
+
+TEST_F(Thrd, ReleaseOfARecordWhoseReleaseIsUnderWayDoesNothing) {
+  Create(1, 0, 2);
+  BlockingCallback blocking;
+  g_blocking = &blocking;
+  LLCThrdStat_SetThrdEndCallBack(&BlockFirstCall);
+  ThrdStatus* record = nullptr;
+  std::thread owner([&] {
+    record = Get(0, 0, kCreate).record;
+    LLCThrdStat_FreeThrdStatus(nullptr, 0);  // its callback blocks
+  });
+  {
+    std::unique_lock<std::mutex> lock(blocking.mutex);
+    blocking.cv.wait(lock, [&] { return blocking.calls == 1; });
+  }
+  // Another thread releases the same record meanwhile, as one that found it
+  // by its status id would: no second callback, no clearing under the first.
+  LLCThrdStat_FreeThrdStatus(record, 0);
+  {
+    std::lock_guard<std::mutex> lock(blocking.mutex);
+    EXPECT_EQ(blocking.calls, 1);
+    EXPECT_NE(record->threadId, 0u);
+    EXPECT_TRUE(RecordActive(record));
+    blocking.go = true;
+    blocking.cv.notify_all();
+  }
+  owner.join();
+  EXPECT_EQ(blocking.calls, 1);
+  EXPECT_EQ(record->threadId, 0u);
+  EXPECT_EQ(g_ctrl.tableInUse, 0);
+  LLCThrdStat_SetThrdEndCallBack(nullptr);
+  g_blocking = nullptr;
+}
+
+void Ignore(ThrdStatus*) {}
+
+// The callback flag is written under ctrlLock, where lookups of other threads
+// read it for the owner check. The flag below orders nothing for the race
+// detector (relaxed), so a flag written outside that lock is reported there.
+TEST_F(Thrd, CallbackFlagIsSetUnderTheControlLock) {
+  Create(1, 1, 4);
+  LLCThrdStat_SetThrdEndCallBack(&Ignore);
+  std::atomic<bool> flagged{false};
+  std::atomic<bool> looked{false};
+  std::thread owner([&] {
+    Lookup mine = Get(0, 0, kCreate);
+    mine.record->statusId = 9;
+    LLCThrdStat_ExecThrdEndCallBack(nullptr);
+    flagged.store(true, std::memory_order_relaxed);
+    while (!looked.load(std::memory_order_relaxed)) std::this_thread::yield();
+    LLCThrdStat_FreeThrdStatus(nullptr, 0);
+  });
+  while (!flagged.load(std::memory_order_relaxed)) std::this_thread::yield();
+  ThrdStatus* found = nullptr;
+  LLCErrorDetail detail{};
+  EXPECT_EQ(LLCThrdStat_GetThrdStatus(9, 0, LLC_THRDSTAT_FIND_ONLY, &found, nullptr, &detail), LLC_OK);
+  looked.store(true, std::memory_order_relaxed);
+  owner.join();
+  LLCThrdStat_SetThrdEndCallBack(nullptr);
+}
+
+// A thread that traces and tests for cancellation between its calls.
+struct Tracer {
+  bool withRecord;
+  std::atomic<int> rounds{0};
+  std::atomic<bool> unwound{false};
+};
+struct MarkUnwound {
+  Tracer* t;
+  ~MarkUnwound() { t->unwound = true; }
+};
+uint32_t TraceUntilCancelled(void* arg) {
+  auto* t = static_cast<Tracer*>(arg);
+  MarkUnwound mark{t};  // the cancellation unwinds this frame
+  ThrdStatHandle h = nullptr;
+  if (t->withRecord) {
+    LLCErrorDetail detail{};
+    LLCThrdStat_GetThrdStatus(0, 0, kCreate, nullptr, &h, &detail);
+  }
+  for (;;) {
+    if (h != nullptr) {
+      LLCTrace_Point(h, 1, 0, 2, 3);
+    } else {
+      LLCError_SetErrorInfo(nullptr, LLC_ERROR_TRACE, 0x03020001u, 7, 0, 0, 0, 0, 0, 0, 0);  // no context
+    }
+    pthread_testcancel();
+    ++t->rounds;
+  }
+  return 0;
+}
+// A client's output function that reaches a cancellation point; the record
+// builder calls it with the record's lock held.
+uint32_t CancellableOutput(uint32_t, uint32_t, uint32_t, const void*, const void*, uint32_t, uint32_t, uint32_t) {
+  pthread_testcancel();
+  return 0;
+}
+
+// LLC_Thread_TermForce on a thread that is writing trace records: the thread
+// ends at a cancellation point outside the library's locks and file calls,
+// never inside them, which would leave a lock held (the next writer or the
+// record's release waits for ever) or cancel a file close or unlock in a
+// destructor (the process ends).
+TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
+  char dir[] = "/tmp/llc_termforce_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  struct Case {
+    const char* name;
+    bool withRecord;
+    TraceOutputFunc output;
+  };
+  for (const Case& c : {Case{"file writes through its record", true, nullptr},
+                        Case{"file writes without a context or control", false, nullptr},
+                        Case{"an output function called under the record lock", true, &CancellableOutput}}) {
+    SCOPED_TRACE(c.name);
+    LLCTrace_SetIniInfo(c.output, 1, 0, dir, "cancel.trc", 1, 16, 0xFF, 5, 0, 4);  // direct writes
+    if (c.withRecord) {
+      ASSERT_EQ(LLCThrdStat_CreateCtrl(4), LLC_OK);
+    }
+    for (int round = 0; round < 20; ++round) {
+      Tracer tracer{c.withRecord};
+      LLC_HANDLE thread = nullptr;
+      uint32_t err = 0;
+      ASSERT_EQ(LLC_Thread_Create(&TraceUntilCancelled, &tracer, 0, 0, &thread, &err), 0u);
+      while (tracer.rounds.load() < 20 + round) std::this_thread::yield();
+      EXPECT_EQ(LLC_Thread_TermForce(thread, 1, &err), 0u);
+      // The time-out only ends a failing test; a passing one never waits for it.
+      ASSERT_EQ(LLC_Thread_Wait(thread, 10000, &err), 0u);
+      EXPECT_TRUE(tracer.unwound.load());
+      EXPECT_EQ(LLC_Thread_Term(thread, &err), 0u);
+    }
+    // Nothing is left held: this thread still writes, and every record is
+    // released (each release flushes under the record's lock).
+    LLCError_SetErrorInfo(nullptr, LLC_ERROR_TRACE, 0x03020001u, 8, 0, 0, 0, 0, 0, 0, 0);
+    LLCThrdStat_FreeCtrl();
+  }
+  for (const char* name : {"cancel.trc", "cancel01.trc"}) std::remove((std::string(dir) + "/" + name).c_str());
+  rmdir(dir);
 }
 
 TEST_F(Thrd, OwnerCheckSparesRecordsWhoseCallbackRan) {

@@ -1,6 +1,10 @@
 // Events over a mutex and a condition variable: manual reset (stays
 // signalled until reset, releases every waiter) or auto reset (one waiter
-// takes the signal and resets it). Named events live in a process-wide list
+// takes the signal and resets it). A set releases the waiters that are
+// blocked at that moment even if they run only later: a manual-reset set
+// followed at once by a reset still releases them, and each auto-reset set
+// releases one more blocked waiter, so two sets release two of them. Named
+// events live in a process-wide list
 // and are shared by name: a second creation with the same name returns the
 // same object with one more reference, and the last close frees it.
 #include <errno.h>
@@ -20,6 +24,9 @@ struct Event {
   pthread_cond_t cv;
   bool manualReset;
   bool signalled;
+  uint32_t waiters;   // threads blocked in a wait (under mu)
+  uint32_t handOffs;  // auto reset: sets given to blocked waiters, not yet taken (under mu)
+  uint64_t sets;      // manual reset: sets so far; a waiter blocked before a set is released (under mu)
   uint32_t refs;  // handles given out; guarded by g_namesLock
   char* name;     // null for an unnamed event
   Event* next;    // in g_named
@@ -46,6 +53,27 @@ Event* FindNamed(const char* name) {
   }
   return nullptr;
 }
+
+// Counts a thread as blocked in a wait while it lives; e->mu is held at both
+// ends, also when the waiter is cancelled in the wait and unwinds. A set that
+// was handed to a waiter that left without taking it goes back to the event.
+class Waiting {
+ public:
+  explicit Waiting(Event* e) : e_(e) { ++e_->waiters; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+  ~Waiting() {
+    --e_->waiters;
+    if (!e_->manualReset && e_->handOffs > e_->waiters) {
+      --e_->handOffs;
+      e_->signalled = true;
+      pthread_cond_signal(&e_->cv);
+    }
+  }
+
+ private:
+  Event* e_;
+};
 
 Event* NewEvent(bool manualReset, bool initialState, const char* name, int* error) {
   auto* e = new (std::nothrow) Event{};
@@ -109,10 +137,20 @@ Event* EventCreate(bool manualReset, bool initialState, const char* name, int* e
 int EventSet(Event* e) {
   if (e == nullptr || e->header.kind != posix::HandleKind::kEvent) return EBADF;
   posix::MutexHolder hold(&e->mu);
+  if (e->manualReset) {
+    // Every waiter blocked now is released, also if a reset comes first.
+    e->signalled = true;
+    ++e->sets;
+    return pthread_cond_broadcast(&e->cv);
+  }
+  // Auto reset: the set goes to one blocked waiter that has none yet; with
+  // no such waiter the event stays signalled for the next wait.
+  if (e->waiters > e->handOffs) {
+    ++e->handOffs;
+    return pthread_cond_signal(&e->cv);
+  }
   e->signalled = true;
-  // A manual-reset event releases every waiter, an auto-reset one a single
-  // waiter, which resets it.
-  return e->manualReset ? pthread_cond_broadcast(&e->cv) : pthread_cond_signal(&e->cv);
+  return 0;
 }
 
 int EventReset(Event* e) {
@@ -136,12 +174,31 @@ uint32_t WaitEvent(Event* e, uint32_t timeoutMs, int* error) {
     return kWaitFailed;
   }
   posix::MutexHolder hold(&e->mu);
-  uint32_t r = posix::WaitUntil(&e->cv, &e->mu, timeoutMs, [e] { return e->signalled; }, error);
-  if (r == kWaitSignalled && !e->manualReset) e->signalled = false;
+  if (e->manualReset) {
+    const uint64_t sets = e->sets;
+    Waiting waiting(e);
+    return posix::WaitUntil(&e->cv, &e->mu, timeoutMs, [e, sets] { return e->signalled || e->sets != sets; },
+                            error);
+  }
+  Waiting waiting(e);
+  uint32_t r =
+      posix::WaitUntil(&e->cv, &e->mu, timeoutMs, [e] { return e->signalled || e->handOffs > 0; }, error);
+  if (r == kWaitSignalled) {
+    if (e->signalled) {
+      e->signalled = false;
+    } else {
+      --e->handOffs;
+    }
+  }
   return r;
 }
 
 namespace posix {
+
+uint32_t EventWaiters(Event* e) {
+  MutexHolder hold(&e->mu);
+  return e->waiters;
+}
 
 int EventClose(Event* e) {
   pthread_mutex_lock(&g_namesLock);

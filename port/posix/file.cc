@@ -3,6 +3,7 @@
 // copy, rename, delete.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,27 @@ namespace {
 
 int Fd(FileHandle f) { return static_cast<int>(f); }
 
+// The calls below that block (open, read, write, lock, close) are
+// cancellation points. A file operation is never cancelled half-way: the
+// library's callers keep descriptors and byte locks in objects whose
+// destructors would not run (a cancelled open or lock inside a constructor
+// leaks the descriptor, and its lock with it, since the system may complete
+// the call before the cancellation acts) or would end the process (a close
+// or unlock cancelled in a destructor). LLC_Thread_TermForce thus ends a
+// thread before or after a file operation, not inside it.
+class NoCancel {
+ public:
+  NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state_); }
+  NoCancel(const NoCancel&) = delete;
+  NoCancel& operator=(const NoCancel&) = delete;
+  ~NoCancel() { pthread_setcancelstate(state_, nullptr); }
+
+ private:
+  int state_ = PTHREAD_CANCEL_ENABLE;
+};
+
 int LockOp(FileHandle f, short type, uint64_t offset, uint64_t length) {
+  NoCancel noCancel;
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -33,6 +54,7 @@ int LockOp(FileHandle f, short type, uint64_t offset, uint64_t length) {
 static_assert(sizeof(off_t) == 8, "the lock byte at 0xF0000000 needs 64-bit file offsets");
 
 FileHandle FileOpen(const char* path, int* error) {
+  NoCancel noCancel;
   int fd;
   do {
     fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -46,6 +68,7 @@ FileHandle FileOpen(const char* path, int* error) {
 }
 
 FileHandle FileOpenRead(const char* path, int* error) {
+  NoCancel noCancel;
   int fd;
   do {
     fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -60,12 +83,14 @@ FileHandle FileOpenRead(const char* path, int* error) {
 
 int FileClose(FileHandle f) {
   if (f == kInvalidFile) return EBADF;
+  NoCancel noCancel;
   // On Linux the descriptor is released even when close reports EINTR.
   if (close(Fd(f)) != 0 && errno != EINTR) return errno;
   return 0;
 }
 
 int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_t* done) {
+  NoCancel noCancel;
   std::size_t got = 0;
   auto* p = static_cast<char*>(buf);
   int rc = 0;
@@ -84,6 +109,7 @@ int FileRead(FileHandle f, void* buf, std::size_t n, uint64_t offset, std::size_
 }
 
 int FileWrite(FileHandle f, const void* buf, std::size_t n, uint64_t offset, std::size_t* done) {
+  NoCancel noCancel;
   std::size_t put = 0;
   const auto* p = static_cast<const char*>(buf);
   int rc = 0;
@@ -127,6 +153,7 @@ int FileUnlockRange(FileHandle f, uint64_t offset, uint64_t length) {
 }
 
 int FileCopy(const char* from, const char* to) {
+  NoCancel noCancel;
   int err = 0;
   FileHandle in = FileOpenRead(from, &err);
   if (in == kInvalidFile) return err;

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "port/port.h"
+#include "port/posix/wait_object.h"
 
 namespace {
 
@@ -140,6 +142,42 @@ TEST(PortFile, ByteLockExcludesAnotherProcess) {
   close(pipefd[0]);
   llc::port::FileClose(a);
   llc::port::FileDelete(path.c_str());
+}
+
+// A set releases the waiters blocked at that moment, even when they run only
+// after a reset (manual reset) or after a second set (auto reset: two sets,
+// two released waiters). Repeated, since a lost release shows only when the
+// setting thread is faster than the woken waiters.
+TEST(PortEvent, SetReleasesTheWaitersBlockedAtThatMoment) {
+  for (bool manual : {true, false}) {
+    SCOPED_TRACE(manual ? "manual reset: set, reset" : "auto reset: set, set");
+    for (int round = 0; round < 20; ++round) {
+      int err = 0;
+      llc::port::Event* e = llc::port::EventCreate(manual, false, nullptr, &err);
+      ASSERT_NE(e, nullptr);
+      std::atomic<int> released{0};
+      std::vector<std::thread> waiters;
+      for (int i = 0; i < 2; ++i) {
+        waiters.emplace_back([&] {
+          int werr = 0;
+          // The time-out only ends a failing test; a passing one never waits for it.
+          if (llc::port::WaitEvent(e, 5000, &werr) == llc::port::kWaitSignalled) ++released;
+        });
+      }
+      while (llc::port::posix::EventWaiters(e) < 2) std::this_thread::yield();
+      llc::port::EventSet(e);
+      if (manual) {
+        llc::port::EventReset(e);
+      } else {
+        llc::port::EventSet(e);
+      }
+      for (auto& w : waiters) w.join();
+      EXPECT_EQ(released.load(), 2);
+      EXPECT_EQ(llc::port::WaitEvent(e, 0, &err), llc::port::kWaitTimeout);  // nothing left over
+      llc::port::HandleClose(e);
+      if (released.load() != 2) break;
+    }
+  }
 }
 
 }  // namespace

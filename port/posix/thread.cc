@@ -10,7 +10,8 @@
 // - ThreadTerminate is deferred cancellation: the thread ends at its next
 //   cancellation point, unwinding its frames (destructors run), because ending
 //   a thread at an arbitrary instruction would leave locks held and memory
-//   half-written.
+//   half-written; while such a thread holds a port mutex the cancellation
+//   waits (see cancel_hold.h).
 #include <errno.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <new>
 
 #include "port/port.h"
+#include "port/posix/cancel_hold.h"
 #include "port/posix/wait_object.h"
 
 namespace llc::port {
@@ -73,6 +75,7 @@ class EndOfThread {
 
 void* Start(void* p) {
   auto* t = static_cast<Thread*>(p);
+  posix::CancelHoldThisThread();
   EndOfThread end(t);
   {
     posix::MutexHolder hold(&t->mu);

@@ -85,6 +85,9 @@ uint32_t WaitUntil(pthread_cond_t* cv, pthread_mutex_t* mu, uint32_t timeoutMs, 
   return kWaitSignalled;
 }
 
+// The number of threads blocked in a wait on the event (for tests).
+uint32_t EventWaiters(Event* e);
+
 // Closing, by kind; HandleClose dispatches to them.
 int EventClose(Event* e);
 int ThreadClose(Thread* t);
