@@ -518,6 +518,9 @@ TEST_F(Thrd, CallbackFlagIsSetUnderTheControlLock) {
   LLCThrdStat_SetThrdEndCallBack(nullptr);
 }
 
+#if !defined(_WIN32)
+// (POSIX only: the forced end is deferred cancellation there; on Windows it
+// is TerminateThread, which unwinds nothing.)
 // A thread that traces and tests for cancellation between its calls.
 struct Tracer {
   bool withRecord;
@@ -595,6 +598,8 @@ TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
   for (const char* name : {"cancel.trc", "cancel01.trc"}) std::remove((std::string(dir) + "/" + name).c_str());
   rmdir(dir);
 }
+
+#endif  // !_WIN32
 
 TEST_F(Thrd, OwnerCheckSparesRecordsWhoseCallbackRan) {
   Create(1, 1, 4);

@@ -86,7 +86,7 @@ TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
   const std::string dirs[2] = {dir + "/a", dir + "/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
-  for (const std::string& d : dirs) ASSERT_EQ(std::system(("mkdir " + d).c_str()), 0);
+  for (const std::string& d : dirs) ASSERT_TRUE(std::filesystem::create_directory(d));
   LLCTrace_SetIniInfo(nullptr, 1, 0, dirs[0].c_str(), "free.trc", 0, 1024, 0x4, 0xFFFFFFFFu, 0, 4);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
   constexpr int kRecords = 2000;
@@ -113,7 +113,7 @@ TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
     EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
   }
   EXPECT_EQ(found, static_cast<size_t>(kRecords));
-  std::system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
