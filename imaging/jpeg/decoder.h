@@ -113,6 +113,7 @@ struct JpegDecCtx {
   uint32_t quantTablesRead;
   uint32_t components;       // Nf of the frame
   uint8_t samplingByte;      // H/V byte of the first component
+  std::size_t plainEnd;      // the scan bytes from scanPos up to here hold no 0xFF
 };
 
 // Stages, in the order of a call.
