@@ -128,18 +128,25 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
   auto grey = [=](int32_t y, int32_t red, int32_t green, int32_t blue) {
     return static_cast<uint8_t>((weightedR[y + red] + weightedG[y + green] + weightedB[y + blue]) >> 8);
   };
-  // The same for the two pixels of a pair that shares chroma, with the
-  // tables moved by the chroma terms once.
-  auto pair = [=](uint8_t* to, const int32_t* ys, int32_t cb, int32_t cr) {
-    const uint16_t* r = weightedR + crToR[cr];
-    const uint16_t* g = weightedG + ((cbToG[cb] + crToG[cr]) >> 16);
-    const uint16_t* b = weightedB + cbToB[cb];
+  // The tables moved by one chroma sample's terms, for the pixels that share it.
+  struct Moved {
+    const uint16_t* r;
+    const uint16_t* g;
+    const uint16_t* b;
+  };
+  auto move = [=](int32_t cb, int32_t cr) {
+    return Moved{weightedR + crToR[cr], weightedG + ((cbToG[cb] + crToG[cr]) >> 16), weightedB + cbToB[cb]};
+  };
+  auto pair = [](uint8_t* to, const int32_t* ys, Moved m) {
     const int32_t y0 = ys[0], y1 = ys[1];
-    to[0] = static_cast<uint8_t>((r[y0] + g[y0] + b[y0]) >> 8);
-    to[1] = static_cast<uint8_t>((r[y1] + g[y1] + b[y1]) >> 8);
+    to[0] = static_cast<uint8_t>((m.r[y0] + m.g[y0] + m.b[y0]) >> 8);
+    to[1] = static_cast<uint8_t>((m.r[y1] + m.g[y1] + m.b[y1]) >> 8);
   };
   // The width in a local: stores through `out` could alias the context.
   const uint32_t width = ctx.width;
+  // `from` is a multiple of 8, so in half-width chroma pixels come in pairs
+  // that share it; an odd width leaves one pixel of a last pair.
+  const uint32_t pairsEnd = width & ~1u;
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * n + l} * ctx.stride;
     const int32_t* ys = ctx.rowsY[l];
@@ -150,20 +157,37 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
         int32_t cb = cbs[x], cr = crs[x];
         out[x] = grey(ys[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> 16, cbToB[cb]);
       }
+    } else if (sampling == H2V2 && l + 1 < lines) {
+      // Chroma replicated on the fly: lines l and l + 1 (l is even) take
+      // half-width line l / 2, column x half-width sample x / 2; both lines
+      // are written in one pass, so each sample's terms are taken once.
+      const int32_t* cbs = ctx.halfRowsCb[l / 2];
+      const int32_t* crs = ctx.halfRowsCr[l / 2];
+      uint8_t* out2 = out + ctx.stride;
+      const int32_t* ys2 = ctx.rowsY[l + 1];
+      uint32_t x = from;
+      for (; x < pairsEnd; x += 2) {
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        pair(out + x, ys + x, m);
+        pair(out2 + x, ys2 + x, m);
+      }
+      if (x < width) {
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        out[x] = static_cast<uint8_t>((m.r[ys[x]] + m.g[ys[x]] + m.b[ys[x]]) >> 8);
+        out2[x] = static_cast<uint8_t>((m.r[ys2[x]] + m.g[ys2[x]] + m.b[ys2[x]]) >> 8);
+      }
+      ++l;
     } else {
-      // Chroma replicated on the fly: column x takes half-width sample x / 2,
-      // and in 2 x 2 sampling line l takes half-width line l / 2.
+      // As above for one line: H2V1, or the last line of a 2 x 2 MCU row
+      // cut by the picture's height (l is even there).
       const uint32_t half = sampling == H2V2 ? l / 2 : l;
       const int32_t* cbs = ctx.halfRowsCb[half];
       const int32_t* crs = ctx.halfRowsCr[half];
-      // `from` is a multiple of 8, so pixels come in pairs that share chroma;
-      // an odd width leaves one pixel of a last pair.
-      const uint32_t pairsEnd = width & ~1u;
       uint32_t x = from;
-      for (; x < pairsEnd; x += 2) pair(out + x, ys + x, cbs[x >> 1], crs[x >> 1]);
+      for (; x < pairsEnd; x += 2) pair(out + x, ys + x, move(cbs[x >> 1], crs[x >> 1]));
       if (x < width) {
-        int32_t cb = cbs[x >> 1], cr = crs[x >> 1];
-        out[x] = grey(ys[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> 16, cbToB[cb]);
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        out[x] = static_cast<uint8_t>((m.r[ys[x]] + m.g[ys[x]] + m.b[ys[x]]) >> 8);
       }
     }
   }
