@@ -85,17 +85,27 @@ void JpegBuildColorTables(JpegDecCtx& ctx) {
     ctx.crToG[i] = -46802 * x;
     ctx.cbToG[i] = -22554 * x + 32768;
   }
+  for (int i = -256; i < 640; ++i) {
+    const uint32_t v = ctx.rangeLimit[i];
+    ctx.weightedR[i + 256] = static_cast<uint16_t>(76 * v);
+    ctx.weightedG[i + 256] = static_cast<uint16_t>(150 * v);
+    ctx.weightedB[i + 256] = static_cast<uint16_t>(29 * v);
+  }
 }
 
 void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row) {
   const uint32_t lines = LinesOf(ctx, row, 8);
   const uint32_t from = ctx.rowState == RowResume ? ctx.resumeMcu * 8 : 0;
   // The samples are already clamped to 0..255, where the range limit is the
-  // identity: a plain narrowing copy gives the same bytes.
+  // identity: a plain narrowing copy gives the same bytes. The width is held
+  // in a local: the stores through `out` could otherwise alias the context
+  // and force a reload per pixel, which also keeps the loop from being
+  // vectorised.
+  const uint32_t width = ctx.width;
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * 8 + l} * ctx.stride;
     const int32_t* y = ctx.rowsY[l];
-    for (uint32_t x = from; x < ctx.width; ++x) out[x] = static_cast<uint8_t>(y[x]);
+    for (uint32_t x = from; x < width; ++x) out[x] = static_cast<uint8_t>(y[x]);
   }
   EndOfWrite(ctx);
 }
@@ -104,39 +114,80 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
   const uint32_t n = sampling == H2V2 ? 16 : 8;
   const uint32_t lines = LinesOf(ctx, row, n);
   const uint32_t from = ctx.rowState == RowResume ? ctx.resumeMcu * 8 : 0;
-  const uint8_t* limit = ctx.rangeLimit;
   const int32_t* crToR = ctx.crToR;
   const int32_t* cbToG = ctx.cbToG;
   const int32_t* crToG = ctx.crToG;
   const int32_t* cbToB = ctx.cbToB;
-  auto grey = [limit](int32_t y, int32_t red, int32_t green, int32_t blue) {
-    uint32_t r = limit[y + red];
-    uint32_t g = limit[y + green];
-    uint32_t b = limit[y + blue];
-    return static_cast<uint8_t>((76 * r + 150 * g + 29 * b) >> 8);
+  // (76 R + 150 G + 29 B) >> 8 with R = rangeLimit[y + red] and so on, the
+  // weights taken from tables that hold them times the range limit: the same
+  // sum without a multiplication. The indices stay within -256 to 639 (y is
+  // 0 to 255, the chroma terms -227 to 226).
+  const uint16_t* weightedR = ctx.weightedR + 256;
+  const uint16_t* weightedG = ctx.weightedG + 256;
+  const uint16_t* weightedB = ctx.weightedB + 256;
+  auto grey = [=](int32_t y, int32_t red, int32_t green, int32_t blue) {
+    return static_cast<uint8_t>((weightedR[y + red] + weightedG[y + green] + weightedB[y + blue]) >> 8);
   };
+  // The tables moved by one chroma sample's terms, for the pixels that share it.
+  struct Moved {
+    const uint16_t* r;
+    const uint16_t* g;
+    const uint16_t* b;
+  };
+  auto move = [=](int32_t cb, int32_t cr) {
+    return Moved{weightedR + crToR[cr], weightedG + ((cbToG[cb] + crToG[cr]) >> 16), weightedB + cbToB[cb]};
+  };
+  auto pair = [](uint8_t* to, const int32_t* ys, Moved m) {
+    const int32_t y0 = ys[0], y1 = ys[1];
+    to[0] = static_cast<uint8_t>((m.r[y0] + m.g[y0] + m.b[y0]) >> 8);
+    to[1] = static_cast<uint8_t>((m.r[y1] + m.g[y1] + m.b[y1]) >> 8);
+  };
+  // The width in a local: stores through `out` could alias the context.
+  const uint32_t width = ctx.width;
+  // `from` is a multiple of 8, so in half-width chroma pixels come in pairs
+  // that share it; an odd width leaves one pixel of a last pair.
+  const uint32_t pairsEnd = width & ~1u;
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * n + l} * ctx.stride;
     const int32_t* ys = ctx.rowsY[l];
     if (sampling == H1V1) {
       const int32_t* cbs = ctx.rowsCb[l];
       const int32_t* crs = ctx.rowsCr[l];
-      for (uint32_t x = from; x < ctx.width; ++x) {
+      for (uint32_t x = from; x < width; ++x) {
         int32_t cb = cbs[x], cr = crs[x];
         out[x] = grey(ys[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> 16, cbToB[cb]);
       }
+    } else if (sampling == H2V2 && l + 1 < lines) {
+      // Chroma replicated on the fly: lines l and l + 1 (l is even) take
+      // half-width line l / 2, column x half-width sample x / 2; both lines
+      // are written in one pass, so each sample's terms are taken once.
+      const int32_t* cbs = ctx.halfRowsCb[l / 2];
+      const int32_t* crs = ctx.halfRowsCr[l / 2];
+      uint8_t* out2 = out + ctx.stride;
+      const int32_t* ys2 = ctx.rowsY[l + 1];
+      uint32_t x = from;
+      for (; x < pairsEnd; x += 2) {
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        pair(out + x, ys + x, m);
+        pair(out2 + x, ys2 + x, m);
+      }
+      if (x < width) {
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        out[x] = static_cast<uint8_t>((m.r[ys[x]] + m.g[ys[x]] + m.b[ys[x]]) >> 8);
+        out2[x] = static_cast<uint8_t>((m.r[ys2[x]] + m.g[ys2[x]] + m.b[ys2[x]]) >> 8);
+      }
+      ++l;
     } else {
-      // Chroma replicated on the fly: column x takes half-width sample x / 2,
-      // and in 2 x 2 sampling line l takes half-width line l / 2.
+      // As above for one line: H2V1, or the last line of a 2 x 2 MCU row
+      // cut by the picture's height (l is even there).
       const uint32_t half = sampling == H2V2 ? l / 2 : l;
       const int32_t* cbs = ctx.halfRowsCb[half];
       const int32_t* crs = ctx.halfRowsCr[half];
-      // `from` is a multiple of 8, so pixels come in pairs that share chroma.
-      for (uint32_t x = from; x < ctx.width; x += 2) {
-        int32_t cb = cbs[x >> 1], cr = crs[x >> 1];
-        int32_t red = crToR[cr], green = (cbToG[cb] + crToG[cr]) >> 16, blue = cbToB[cb];
-        out[x] = grey(ys[x], red, green, blue);
-        if (x + 1 < ctx.width) out[x + 1] = grey(ys[x + 1], red, green, blue);
+      uint32_t x = from;
+      for (; x < pairsEnd; x += 2) pair(out + x, ys + x, move(cbs[x >> 1], crs[x >> 1]));
+      if (x < width) {
+        const Moved m = move(cbs[x >> 1], crs[x >> 1]);
+        out[x] = static_cast<uint8_t>((m.r[ys[x]] + m.g[ys[x]] + m.b[ys[x]]) >> 8);
       }
     }
   }

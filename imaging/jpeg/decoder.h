@@ -113,6 +113,12 @@ struct JpegDecCtx {
   uint32_t quantTablesRead;
   uint32_t components;       // Nf of the frame
   uint8_t samplingByte;      // H/V byte of the first component
+  std::size_t plainEnd;      // the scan bytes from scanPos up to here hold no 0xFF
+  // The grey weights with the range limit folded in, for indices -256 to
+  // 639 (at index + 256): 76, 150 and 29 times rangeLimit[index].
+  uint16_t weightedR[896];
+  uint16_t weightedG[896];
+  uint16_t weightedB[896];
 };
 
 // Stages, in the order of a call.

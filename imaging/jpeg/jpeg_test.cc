@@ -334,6 +334,70 @@ TEST(JpegScan, StrayMarkerInGreyRowResumes) {
   EXPECT_EQ(px[0], 129);
 }
 
+// A 256 x 16 grey stream (two rows of 32 blocks) with enough data per row
+// for the fast reader, values of many sizes, stuffed bytes, and a stray
+// marker before block `markerAt` (none if negative).
+std::vector<uint8_t> LongGreyWithMarker(int markerAt, uint8_t code) {
+  // Seven 3-bit codes each: DC categories 0 to 11, and AC end of block,
+  // sixteen zeros, and values of 1 to 10 bits after runs of 0 to 2.
+  const std::vector<HuffTableDef> tables = {{0x00, {0, 0, 7}, {0, 2, 4, 6, 8, 10, 11}},
+                                            {0x10, {0, 0, 7}, {0x00, 0xF0, 0x01, 0x03, 0x06, 0x1A, 0x25}}};
+  StreamBuilder b = Head(StreamBuilder(), 256, 16).Dht(tables).Sos(1);
+  const int dcSize[7] = {0, 2, 4, 6, 8, 10, 11};
+  const int acSize[7] = {0, 0, 1, 3, 6, 10, 5};
+  const int acRun[7] = {0, 15, 0, 0, 0, 1, 2};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int block = 0; block < 64; ++block) {
+    if (block == markerAt) b.Flush().Marker(code);
+    uint32_t d = next(7);
+    b.Bits(d, 3);
+    // Every fourth DC value is all ones, which makes 0xFF data bytes.
+    if (dcSize[d] > 0) b.Bits(block % 4 == 0 ? 0x7FF : next(1u << dcSize[d]), dcSize[d]);
+    int k = 1;
+    while (k < 64) {
+      uint32_t a = next(7);
+      if (a == 0 && k < 40) a = 2;  // not too short
+      if (a == 1 && k > 47) a = 2;  // sixteen zeros only where they fit
+      k += acRun[a];
+      if (a == 0 || k > 63) {
+        b.Bits(0, 3);  // end of block
+        break;
+      }
+      b.Bits(a, 3);
+      if (acSize[a] > 0) b.Bits(next(1u << acSize[a]), acSize[a]);
+      ++k;
+    }
+  }
+  return b.Flush().Eoi().bytes();
+}
+
+TEST(JpegScan, StrayMarkersInLongRowsKeepTheirBytes) {
+  // Long enough for the fast reader, which hands over to the byte-by-byte
+  // reader near each 0xFF: where the refills meet the marker decides how the
+  // row is decoded again, so the bytes of each case are pinned (FNV-1a of
+  // the pixel rows, as the exact reader alone gives them). The last case ends
+  // the scan early with EOI.
+  struct Case {
+    int markerAt;
+    uint8_t code;
+    uint32_t hash;
+  };
+  const Case cases[] = {{-1, 0, 0xCEABC006}, {13, 0xD5, 0xA1C8AC96}, {32, 0xD2, 0x232D48A0},
+                        {45, 0xE0, 0x6B7E0541}, {63, 0xD7, 0xF23ADD08}, {21, 0xD9, 0xAC73083D}};
+  for (const Case& c : cases) {
+    uint32_t rc = 1;
+    std::vector<uint8_t> px = Pixels(LongGreyWithMarker(c.markerAt, c.code), &rc);
+    ASSERT_EQ(rc, 0u) << c.markerAt;
+    uint32_t hash = 2166136261u;
+    for (uint8_t p : px) hash = (hash ^ p) * 16777619u;
+    EXPECT_EQ(hash, c.hash) << c.markerAt;
+  }
+}
+
 TEST(JpegEntry, NullArguments) {
   uint8_t* bmp = nullptr;
   std::vector<uint8_t> s = FlatGrey(8, 8).bytes();
