@@ -53,33 +53,23 @@ int LockOp(FileHandle f, short type, uint64_t offset, uint64_t length) {
 
 static_assert(sizeof(off_t) == 8, "the lock byte at 0xF0000000 needs 64-bit file offsets");
 
-FileHandle FileOpen(const char* path, int* error) {
+namespace {
+
+FileHandle OpenWith(const char* path, int flags, int* error) {
   NoCancel noCancel;
   int fd;
   do {
-    fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = open(path, flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return kInvalidFile;
-  }
-  if (error) *error = 0;
-  return fd;
+  if (error) *error = fd < 0 ? errno : 0;
+  return fd < 0 ? kInvalidFile : fd;
 }
 
-FileHandle FileOpenRead(const char* path, int* error) {
-  NoCancel noCancel;
-  int fd;
-  do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return kInvalidFile;
-  }
-  if (error) *error = 0;
-  return fd;
-}
+}  // namespace
+
+FileHandle FileOpen(const char* path, int* error) { return OpenWith(path, O_RDWR | O_CREAT, error); }
+
+FileHandle FileOpenRead(const char* path, int* error) { return OpenWith(path, O_RDONLY, error); }
 
 int FileClose(FileHandle f) {
   if (f == kInvalidFile) return EBADF;
@@ -157,12 +147,8 @@ int FileCopy(const char* from, const char* to) {
   int err = 0;
   FileHandle in = FileOpenRead(from, &err);
   if (in == kInvalidFile) return err;
-  int out;
-  do {
-    out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (out < 0 && errno == EINTR);
-  if (out < 0) {
-    err = errno;
+  FileHandle out = OpenWith(to, O_WRONLY | O_CREAT | O_TRUNC, &err);
+  if (out == kInvalidFile) {
     FileClose(in);
     return err;
   }
@@ -177,7 +163,8 @@ int FileCopy(const char* from, const char* to) {
     if (err != 0) break;
     offset += got;
   }
-  if (close(out) != 0 && err == 0) err = errno;
+  int closed = FileClose(out);
+  if (err == 0) err = closed;
   FileClose(in);
   return err;
 }
