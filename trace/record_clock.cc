@@ -80,7 +80,7 @@ RecordTime ReadSystemClock(uint64_t before, uint64_t freq) {
   k = KeptReading{after, 0, freq, 0, 0.0, now.seconds, now.milliseconds};
   const uint64_t spread = after - before;
   if (freq != 0 && freq <= kMaxWindowFrequency && now.nanoseconds < 1000000u &&
-      spread * 1000000000u < kMaxSpreadNs * freq) {
+      spread < kMaxSpreadNs * freq / 1000000000u) {
     const uint64_t left = 1000000u - now.nanoseconds;  // to the system clock's next millisecond
     if (left > kMarginNs) {
       const uint64_t ticks = (left - kMarginNs) * freq / 1000000000u;
