@@ -38,10 +38,9 @@ uint16_t NextSequence() {
   return t_sequence.next++;
 }
 
-void Offer(TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
+void Offer(const FileTarget& target, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
            uint32_t n) {
   if ((b.mask & cls) == 0) return;
-  const FileTarget target = ContextFileTarget(ctx);
   if ((b.flags & 0x1u) != 0) {
     RingAppend(b, target, header, data, n);
   } else {
@@ -63,8 +62,9 @@ void Route(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category, uin
       CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
       return;
     }
-    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n);
-    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n);
+    const FileTarget target = ContextFileTarget(ctx);
+    Offer(target, ContextTraceBuffer(ctx), cls, header, scratch, n);
+    Offer(target, ContextHistoryBuffer(ctx), cls, header, scratch, n);
     return;
   }
   if (SettingsOutputFunc() != nullptr) {
