@@ -20,8 +20,11 @@
 //   - a margin of kMarginNs for the difference in rate between the counter
 //     as measured and the system clock over at most a millisecond
 //     (calibration error, clock slewing: parts per million, under a
-//     microsecond), and for the counters of two processors disagreeing by a
-//     little when the thread moves.
+//     microsecond), for the counters of two processors disagreeing by a
+//     little when the thread moves, and for a counter read that the
+//     processor carries out a little early (the time-stamp counter read is
+//     not ordered with the instructions around it: some hundred cycles at
+//     most).
 // A counter that went backwards (another processor's) ends the window too.
 // What the kept reading cannot see is a step of the system clock (set by
 // hand, a resume from suspend) made inside a window: records then carry the
