@@ -59,6 +59,10 @@ uint32_t RunGuarded(int (*fn)(void* arg), void* arg, int* result);
 struct WallTime {
   uint32_t seconds;       // since 1970-01-01 UTC
   uint16_t milliseconds;  // 0 to 999
+  // Nanoseconds into that millisecond (0 to 999,999), or kUnknownNanoseconds
+  // where the clock does not tell.
+  uint32_t nanoseconds = kUnknownNanoseconds;
+  static constexpr uint32_t kUnknownNanoseconds = 0xFFFFFFFFu;
 };
 WallTime WallClock();
 struct LocalCalendar {
@@ -67,8 +71,11 @@ struct LocalCalendar {
 // Converts seconds since 1970 to local calendar time; false when it cannot.
 bool ToLocalCalendar(int64_t seconds, LocalCalendar* out);
 uint32_t TickMilliseconds();  // monotonic, since start-up, wraps at 2^32
-uint64_t PerfCounter();       // high-resolution counter
-uint64_t PerfFrequency();     // its ticks per second
+// The high-resolution counter: monotonic, the same on every processor, cheap
+// to read. PerfFrequency is its ticks per second and gives the same value
+// for the life of the process (it may take a few milliseconds the first time).
+uint64_t PerfCounter();
+uint64_t PerfFrequency();
 void SleepMilliseconds(uint32_t ms);
 
 // ---- Floating point ------------------------------------------------------

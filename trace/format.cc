@@ -51,7 +51,7 @@ void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key, uint32_t 
   // such a group is mixed bytewise with the bytes of its word.
   for (; o + 4 <= total && o < n; o += 4) {
     const uint32_t r = total - static_cast<uint32_t>(o);
-    const uint32_t mix = ~((r + r * 65536u) ^ key);
+    const uint32_t mix = GroupMix(r, key);
     if (o + 4 <= n) {
       Store32(out + o, Load32(in.data() + o) ^ mix);
     } else {

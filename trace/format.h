@@ -91,8 +91,19 @@ inline uint32_t ScrambleKey(uint16_t milliseconds, uint16_t sequence) {
 // data length n, which the mixing counts from; `in` holds the first
 // in.size() <= n bytes of it (a record cut to fit a file keeps a prefix).
 void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key, uint32_t total);
+
+// What a whole 4-byte group r bytes before the end of the data is XORed with.
+inline uint32_t GroupMix(uint32_t r, uint32_t key) { return ~((r + r * 65536u) ^ key); }
+
+// The whole record's data. Data of whole groups only (a point record's 4
+// bytes, say) is mixed here without the call and the tail handling.
 inline void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key) {
-  Scramble(in, out, key, static_cast<uint32_t>(in.size()));
+  const uint32_t n = static_cast<uint32_t>(in.size());
+  if ((n & 3u) != 0) {
+    Scramble(in, out, key, n);
+    return;
+  }
+  for (uint32_t o = 0; o < n; o += 4) Store32(out + o, Load32(in.data() + o) ^ GroupMix(n - o, key));
 }
 
 }  // namespace llc::trace

@@ -9,23 +9,12 @@
 #include "port/port.h"
 #include "trace/file_writer.h"
 #include "trace/format.h"
+#include "trace/record_clock.h"
 #include "trace/ring.h"
 #include "trace/trace_state.h"
 
 namespace llc::trace {
 namespace {
-
-// The microsecond count: the high-resolution counter's position within its
-// current second. Taking the remainder first keeps counter x 1,000,000 from
-// overflowing 64 bits; the result is the same. A nanosecond counter (the
-// usual case) takes the constant divisions.
-uint32_t Microseconds() {
-  const uint64_t freq = PerfFrequency();
-  const uint64_t c = port::PerfCounter();
-  if (freq == 1000000000u) return static_cast<uint32_t>(c % 1000000000u / 1000u);
-  if (freq == 0) return 0;
-  return static_cast<uint32_t>((c % freq) * 1000000u / freq);
-}
 
 // Sequence numbers. Each thread takes a block of kSequenceBlock numbers from
 // the control's counter with one atomic add and hands them out one by one,
@@ -49,10 +38,9 @@ uint16_t NextSequence() {
   return t_sequence.next++;
 }
 
-void Offer(TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
+void Offer(const FileTarget& target, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
            uint32_t n) {
   if ((b.mask & cls) == 0) return;
-  const FileTarget target = ContextFileTarget(ctx);
   if ((b.flags & 0x1u) != 0) {
     RingAppend(b, target, header, data, n);
   } else {
@@ -74,8 +62,9 @@ void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_
       CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
       return;
     }
-    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n);
-    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n);
+    const FileTarget target = ContextFileTarget(ctx);
+    Offer(target, ContextTraceBuffer(ctx), cls, header, scratch, n);
+    Offer(target, ContextHistoryBuffer(ctx), cls, header, scratch, n);
     return;
   }
   if (settings->outputFunc != nullptr) {
@@ -96,9 +85,8 @@ void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, 
   h[rec::kCategory] = static_cast<uint8_t>(category);
   Store16(h + rec::kId, id);
   Store16(h + rec::kLength, n + kRecordHeaderBytes);
-  const port::WallTime now = port::WallClock();
-  const uint32_t micros = Microseconds();  // read right after the system clock
-  StoreRecordTime(h, now.seconds, now.milliseconds, micros);
+  const RecordTime now = ReadRecordTime();
+  StoreRecordTime(h, now.seconds, now.milliseconds, now.micros);
   Store32(h + rec::kProcessId, port::CurrentProcessId());
   Store32(h + rec::kThreadId, port::CurrentThreadId());
   Store16(h + rec::kStatusId, statusId);
