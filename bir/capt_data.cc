@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "bir/bir_internal.h"
 #include "llc/bir.h"
 #include "llc/memory.h"
@@ -30,18 +31,6 @@ constexpr LLCStructInfo kCaptHeaderInfo[kHeaderEntries] = {
     {1, 1, 0}, {1, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {2, 1, 0},  {2, 1, 0},
     {2, 1, 0}, {2, 1, 0}, {2, 7, 0}, {2, 1, 0}, {4, 7, 0}, {4, 13, 0},
 };
-
-uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void StoreU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 uint8_t* ImageSizeField(const CaptBioDataPtrs& ptrs, uint32_t index) {
   return static_cast<uint8_t*>(ptrs.Field[kImageSizeEntry]) + 4 * index;
@@ -80,7 +69,7 @@ void LayOut(void* data, std::size_t limit, CaptBioDataPtrs* ptrs, uint32_t mode)
       continue;
     }
     const uint8_t* size = ImageSizeField(*ptrs, j);
-    if (reinterpret_cast<uintptr_t>(size) - base + 4 <= limit) at += LoadU32(size);
+    if (reinterpret_cast<uintptr_t>(size) - base + 4 <= limit) at += LoadLE32(size);
   }
 }
 
@@ -150,7 +139,7 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
   // size that it has recorded since.
   CaptBioDataPtrs now;
   llc::LayOut(data, LLC_CAPT_HEADER_BYTES, &now, LLC_CAPT_PACKED);
-  const uint32_t old = llc::LoadU32(llc::ImageSizeField(now, index));
+  const uint32_t old = llc::LoadLE32(llc::ImageSizeField(now, index));
   const uint64_t offset = reinterpret_cast<uintptr_t>(now.Image[index]) - reinterpret_cast<uintptr_t>(data);
   if (offset < LLC_CAPT_HEADER_BYTES || offset + old > dataBytes) return LLC_BIR_E_NULL;
   const uint64_t newBytes = dataBytes - old + imageSize;
@@ -176,7 +165,7 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
   }
   if (image != nullptr) {
     if (imageSize != 0) std::memcpy(ptrs->Image[index], image, imageSize);
-    llc::StoreU32(llc::ImageSizeField(*ptrs, index), imageSize);
+    llc::StoreLE32(llc::ImageSizeField(*ptrs, index), imageSize);
   }
   return Bmv_GetCaptBioDataPtrs(bir->BiometricData, ptrs, LLC_CAPT_PACKED);
 }

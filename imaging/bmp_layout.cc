@@ -3,21 +3,9 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
+
 namespace llc {
-namespace {
-
-void StoreU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void StoreU32(uint8_t* p, uint32_t v) {
-  StoreU16(p, v);
-  StoreU16(p + 2, v >> 16);
-}
-
-}  // namespace
-
 bool BmpMakeLayout(const uint8_t* picture, int32_t width, int32_t height, int32_t bitsPerPixel,
                    BmpLayout* out) {
   if (width < 1 || height < 1 || picture == nullptr) return false;
@@ -36,13 +24,13 @@ void BmpWriteHeaders(const BmpLayout& l, uint8_t out[kBmpHeadersBytes]) {
   std::memset(out, 0, kBmpHeadersBytes);
   out[0] = 'B';
   out[1] = 'M';
-  StoreU32(out + 2, static_cast<uint32_t>(l.fileBytes()));  // the field's 32 bits
-  StoreU32(out + 10, static_cast<uint32_t>(l.pixelOffset));
-  StoreU32(out + 14, kBmpInfoHeaderBytes);
-  StoreU32(out + 18, l.width);
-  StoreU32(out + 22, l.height);  // positive: bottom row first
-  StoreU16(out + 26, 1);
-  StoreU16(out + 28, l.bytesPerPixel * 8);
+  StoreLE32(out + 2, static_cast<uint32_t>(l.fileBytes()));  // the field's 32 bits
+  StoreLE32(out + 10, static_cast<uint32_t>(l.pixelOffset));
+  StoreLE32(out + 14, kBmpInfoHeaderBytes);
+  StoreLE32(out + 18, l.width);
+  StoreLE32(out + 22, l.height);  // positive: bottom row first
+  StoreLE16(out + 26, 1);
+  StoreLE16(out + 28, l.bytesPerPixel * 8);
   // Compression, image size, resolutions and colour counts stay 0.
 }
 

@@ -10,7 +10,7 @@
 #include "llc/aes.h"
 #include "profile/crc32.h"
 #include "profile/key_material.h"
-#include "profile/le.h"
+#include "base/byte_order.h"
 #include "profile/text.h"
 
 namespace llc {
@@ -51,7 +51,7 @@ bool ProfileOpenContainer(uint8_t* file, uint32_t size, const uint8_t* keyData, 
     ProfileSetError(error, LLC_E_SETTINGS_FILE, kDetailFile, kPosTooShort);
     return false;
   }
-  if (file[0] != 'I' || file[1] != 'I' || LoadLe32(file + kLengthOffset) != size) {
+  if (file[0] != 'I' || file[1] != 'I' || LoadLE32(file + kLengthOffset) != size) {
     ProfileSetError(error, LLC_E_SETTINGS_FILE, kDetailFile, kPosHeader);
     return false;
   }
@@ -65,8 +65,8 @@ bool ProfileOpenContainer(uint8_t* file, uint32_t size, const uint8_t* keyData, 
   uint32_t bodyLength = size - kContainerHeaderBytes;
   if (!Cipher(file + kContainerHeaderBytes, image + kContainerHeaderBytes, bodyLength, keyData, size, error))
     return false;
-  uint32_t stored = LoadLe32(image + kCheckOffset);
-  StoreLe32(image + kCheckOffset, 0);
+  uint32_t stored = LoadLE32(image + kCheckOffset);
+  StoreLE32(image + kCheckOffset, 0);
   if ((ProfileCrc32(size, image) | 0xFFFF0000u) != stored) {
     ProfileSetError(error, LLC_E_SETTINGS_FILE, kDetailFile, kPosCheckValue);
     return false;
@@ -90,11 +90,11 @@ bool ProfileSealContainer(const uint8_t* text, uint32_t length, const uint8_t* k
   std::memset(image, 0, kContainerHeaderBytes);
   image[0] = 'I';
   image[1] = 'I';
-  StoreLe32(image + kLengthOffset, size);
+  StoreLE32(image + kLengthOffset, size);
   std::memcpy(image + kContainerHeaderBytes, text, length);
   uint32_t check = ProfileCrc32(size, image) | 0xFFFF0000u;
   std::memcpy(container, image, kContainerHeaderBytes);
-  StoreLe32(container + kCheckOffset, check);
+  StoreLE32(container + kCheckOffset, check);
   return Cipher(image + kContainerHeaderBytes, container + kContainerHeaderBytes, length, keyData, size, error);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "llc/types.h"
 
 namespace llc {
@@ -30,18 +31,6 @@ constexpr uint32_t kErrorRecordKind = 2;     // data: the 68-byte LLCErrorInfo
 constexpr uint32_t kTextRecordKind = 3;      // data: characters, no terminator
 constexpr uint32_t kErrorCategory = 32;      // class: errors
 constexpr uint32_t kErrorTextRecordId = 1024;
-
-inline void StoreLE16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct ErrorFields {
   uint32_t code, recordId, arg1;

@@ -129,7 +129,7 @@ void BlockWrite(const FileAccess& f, std::span<const uint8_t> block) {
   uint32_t b = 0;
   while (b < total) {
     if (total - b < rec::kLength + 2) break;
-    const uint32_t len = Load16(base + b + rec::kLength);
+    const uint32_t len = LoadLE16(base + b + rec::kLength);
     if (len == 0) break;
     const uint32_t present = std::min(len, total - b);
     if (max <= kFileHeaderBytes) {

@@ -53,7 +53,7 @@ void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key, uint32_t 
     const uint32_t r = total - static_cast<uint32_t>(o);
     const uint32_t mix = GroupMix(r, key);
     if (o + 4 <= n) {
-      Store32(out + o, Load32(in.data() + o) ^ mix);
+      StoreLE32(out + o, LoadLE32(in.data() + o) ^ mix);
     } else {
       for (size_t i = o; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] ^ (mix >> (8 * (i - o))));
     }

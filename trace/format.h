@@ -10,6 +10,8 @@
 #include <cstring>
 #include <span>
 
+#include "base/byte_order.h"
+
 namespace llc::trace {
 
 constexpr uint32_t kFileHeaderBytes = 12;
@@ -32,37 +34,21 @@ constexpr size_t kMagic = 0, kVersion = 4, kKind = 6, kCategory = 7, kId = 8, kL
 inline constexpr char kFileMagic[4] = {'Q', 'L', 'X', 'H'};
 inline constexpr char kRecordMagic[4] = {'Q', 'L', 'X', 'D'};
 
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Store16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 inline bool HasFileMagic(const uint8_t* p) { return std::memcmp(p, kFileMagic, 4) == 0; }
 inline bool HasRecordMagic(const uint8_t* p) { return std::memcmp(p, kRecordMagic, 4) == 0; }
 
 // The 12-byte file header for a given end offset.
 inline void StoreFileHeader(uint8_t* out, uint32_t endOffset) {
   std::memcpy(out, kFileMagic, 4);
-  Store32(out + 4, 0);
-  Store32(out + 8, endOffset);
+  StoreLE32(out + 4, 0);
+  StoreLE32(out + 8, endOffset);
 }
 
 // The end offset that a 12-byte read at offset 0 gives: 12 when fewer bytes
 // arrived, the magic is wrong or the stored end is 12 or less.
 inline uint32_t EndOffsetOf(const uint8_t* header, size_t got) {
   if (got < kFileHeaderBytes || !HasFileMagic(header)) return kFileHeaderBytes;
-  uint32_t end = Load32(header + 8);
+  uint32_t end = LoadLE32(header + 8);
   return end <= kFileHeaderBytes ? kFileHeaderBytes : end;
 }
 
@@ -71,10 +57,10 @@ inline uint32_t EndOffsetOf(const uint8_t* header, size_t got) {
 // of byte 12 (whose low nibble is always 3) and the 16-bit field at 34.
 inline void StoreRecordTime(uint8_t* header, uint32_t seconds, uint16_t milliseconds, uint32_t micros) {
   header[rec::kTimeFlags] = static_cast<uint8_t>(3u | (((micros >> 16) & 0xFu) << 4));
-  Store32(header + rec::kSeconds, seconds);
-  Store16(header + 28, 0);
-  Store16(header + rec::kMilliseconds, milliseconds);
-  Store16(header + rec::kMicros, micros & 0xFFFFu);
+  StoreLE32(header + rec::kSeconds, seconds);
+  StoreLE16(header + 28, 0);
+  StoreLE16(header + rec::kMilliseconds, milliseconds);
+  StoreLE16(header + rec::kMicros, micros & 0xFFFFu);
 }
 
 // Record class bits of a category (0 for categories that no mask takes).
@@ -103,7 +89,7 @@ inline void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key) {
     Scramble(in, out, key, n);
     return;
   }
-  for (uint32_t o = 0; o < n; o += 4) Store32(out + o, Load32(in.data() + o) ^ GroupMix(n - o, key));
+  for (uint32_t o = 0; o < n; o += 4) StoreLE32(out + o, LoadLE32(in.data() + o) ^ GroupMix(n - o, key));
 }
 
 }  // namespace llc::trace

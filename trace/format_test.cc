@@ -28,7 +28,7 @@ TEST(TraceScramble, TailBytesUseTheModuli) {
     EXPECT_EQ(out[o], static_cast<uint8_t>(~(in[o] ^ (key % 251) ^ (r % 241)))) << o;
   }
   // Group 0: r = 7, mixing word 0x00070007.
-  EXPECT_EQ(Load32(out), ~(0x00070007u ^ key));
+  EXPECT_EQ(LoadLE32(out), ~(0x00070007u ^ key));
 }
 
 TEST(TraceScramble, UndoesItselfAndPrefixesAgree) {
@@ -61,12 +61,12 @@ TEST(TraceFormat, MicrosecondBitsOfByte12) {
   uint8_t h[40] = {};
   StoreRecordTime(h, 1700000000, 999, 123456);
   EXPECT_EQ(h[12], 0x13);  // bits 16 to 19 of 123,456 are 1; low nibble 3
-  EXPECT_EQ(Load16(h + 34), 0xE240);  // 123,456 - 65,536 = 57,920
-  EXPECT_EQ(Load32(h + 24), 1700000000u);
-  EXPECT_EQ(Load16(h + 30), 999);
+  EXPECT_EQ(LoadLE16(h + 34), 0xE240);  // 123,456 - 65,536 = 57,920
+  EXPECT_EQ(LoadLE32(h + 24), 1700000000u);
+  EXPECT_EQ(LoadLE16(h + 30), 999);
   StoreRecordTime(h, 0, 0, 999999);
   EXPECT_EQ(h[12], 0xF3);
-  EXPECT_EQ(Load16(h + 34), 999999 & 0xFFFF);
+  EXPECT_EQ(LoadLE16(h + 34), 999999 & 0xFFFF);
 }
 
 TEST(TraceFormat, EndOffsetOfHeader) {

@@ -58,7 +58,7 @@ bool TraceReader::Next(Record* out) {
   if (p + kRecordHeaderBytes > end_) return fail(Problem::kHeaderCut);
   const uint8_t* h = file_.data() + p;
   if (!HasRecordMagic(h)) return fail(Problem::kBadRecordMagic);
-  const uint16_t length = Load16(h + rec::kLength);
+  const uint16_t length = LoadLE16(h + rec::kLength);
   if (length == 0) return fail(Problem::kZeroLength);
   if (length < kRecordHeaderBytes) return fail(Problem::kShortLength);
 
@@ -68,19 +68,19 @@ bool TraceReader::Next(Record* out) {
   r.reserved0 = h[5];
   r.kind = h[rec::kKind];
   r.category = h[rec::kCategory];
-  r.id = Load16(h + rec::kId);
+  r.id = LoadLE16(h + rec::kId);
   r.length = length;
   r.timeFlags = h[rec::kTimeFlags];
   r.reserved1 = h[13];
-  r.sequence = Load16(h + rec::kSequence);
-  r.processId = Load32(h + rec::kProcessId);
-  r.threadId = Load32(h + rec::kThreadId);
-  r.seconds = Load32(h + rec::kSeconds);
-  r.reserved2 = Load16(h + 28);
-  r.milliseconds = Load16(h + rec::kMilliseconds);
-  r.statusId = Load16(h + rec::kStatusId);
-  r.microseconds = (static_cast<uint32_t>(r.timeFlags >> 4) << 16) | Load16(h + rec::kMicros);
-  r.ownerThreadId = Load32(h + rec::kOwnerThreadId);
+  r.sequence = LoadLE16(h + rec::kSequence);
+  r.processId = LoadLE32(h + rec::kProcessId);
+  r.threadId = LoadLE32(h + rec::kThreadId);
+  r.seconds = LoadLE32(h + rec::kSeconds);
+  r.reserved2 = LoadLE16(h + 28);
+  r.milliseconds = LoadLE16(h + rec::kMilliseconds);
+  r.statusId = LoadLE16(h + rec::kStatusId);
+  r.microseconds = (static_cast<uint32_t>(r.timeFlags >> 4) << 16) | LoadLE16(h + rec::kMicros);
+  r.ownerThreadId = LoadLE32(h + rec::kOwnerThreadId);
 
   const uint32_t total = length - kRecordHeaderBytes;
   const uint64_t avail = end_ - (p + kRecordHeaderBytes);
@@ -96,8 +96,8 @@ bool TraceReader::Next(Record* out) {
   return true;
 }
 
-uint16_t Record::PointA() const { return data.size() >= 2 ? Load16(data.data()) : 0; }
-uint16_t Record::PointB() const { return data.size() >= 4 ? Load16(data.data() + 2) : 0; }
+uint16_t Record::PointA() const { return data.size() >= 2 ? LoadLE16(data.data()) : 0; }
+uint16_t Record::PointB() const { return data.size() >= 4 ? LoadLE16(data.data() + 2) : 0; }
 std::span<const uint8_t> Record::PointExtra() const {
   if (data.size() <= 4) return {};
   return std::span<const uint8_t>(data).subspan(4);
@@ -107,16 +107,16 @@ std::optional<ErrorInfoView> Record::Error() const {
   if (kind != 2 || data.size() < 68) return std::nullopt;
   const uint8_t* d = data.data();
   ErrorInfoView e{};
-  e.code = Load32(d);
-  e.recordId = Load32(d + 4);
-  e.arg1 = Load32(d + 8);
-  e.arg2 = Load16(d + 12);
-  e.arg3 = Load16(d + 14);
-  for (int i = 0; i < 4; ++i) e.detail[i] = Load32(d + 16 + 4 * i);
-  for (int i = 0; i < 6; ++i) e.ext[i] = Load32(d + 32 + 4 * i);
-  e.threadId = Load32(d + 56);
+  e.code = LoadLE32(d);
+  e.recordId = LoadLE32(d + 4);
+  e.arg1 = LoadLE32(d + 8);
+  e.arg2 = LoadLE16(d + 12);
+  e.arg3 = LoadLE16(d + 14);
+  for (int i = 0; i < 4; ++i) e.detail[i] = LoadLE32(d + 16 + 4 * i);
+  for (int i = 0; i < 6; ++i) e.ext[i] = LoadLE32(d + 32 + 4 * i);
+  e.threadId = LoadLE32(d + 56);
   e.cancel = d[60];
-  e.statusId = Load32(d + 64);
+  e.statusId = LoadLE32(d + 64);
   return e;
 }
 

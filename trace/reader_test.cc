@@ -30,12 +30,12 @@ TEST(TraceReader, DecodesEachKind) {
                    .micros = 123456, .data = PointData(1, 2)};
   RecordSpec text{.kind = 3, .category = 16, .id = 9, .sequence = 8, .data = {'h', 'e', 'l', 'l', 'o'}};
   std::vector<uint8_t> info(68);
-  Store32(&info[0], 0x03040001u);
-  Store32(&info[4], 77);
-  Store16(&info[12], 0xBEEF);
-  Store32(&info[56], 4242);
+  StoreLE32(&info[0], 0x03040001u);
+  StoreLE32(&info[4], 77);
+  StoreLE16(&info[12], 0xBEEF);
+  StoreLE32(&info[56], 4242);
   info[60] = 1;
-  Store32(&info[64], 12);
+  StoreLE32(&info[64], 12);
   RecordSpec error{.kind = 2, .category = 32, .id = 77, .sequence = 9, .data = info};
   RecordSpec data{.kind = 4, .category = 48, .id = 3, .sequence = 65535, .milliseconds = 500,
                   .data = std::vector<uint8_t>(1001, 0xA5)};
@@ -50,7 +50,7 @@ TEST(TraceReader, DecodesEachKind) {
   EXPECT_EQ(recs[0].PointB(), 2);
   EXPECT_EQ(recs[0].microseconds, 123456u);
   EXPECT_EQ(file[12 + 12], 0x13);  // microsecond bits 16 to 19 in byte 12
-  EXPECT_EQ(Load16(&file[12 + 34]), 0xE240);
+  EXPECT_EQ(LoadLE16(&file[12 + 34]), 0xE240);
   EXPECT_EQ(recs[1].Text(), "hello");
   auto e = recs[2].Error();
   ASSERT_TRUE(e.has_value());
@@ -72,7 +72,7 @@ TEST(TraceReader, EmptyLogs) {
   EXPECT_EQ(p, Problem::kNone);
   // An end offset of 12 or less is an empty log, whatever follows.
   auto f = MakeFile({MakeRecord(RecordSpec{.data = PointData(1, 2)})});
-  Store32(&f[8], 3);
+  StoreLE32(&f[8], 3);
   EXPECT_TRUE(ReadAll(f, &p).empty());
   EXPECT_EQ(p, Problem::kNone);
 }
@@ -82,7 +82,7 @@ TEST(TraceReader, CutLastRecordIsTakenUpToTheEnd) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
   auto f = MakeFile({MakeRecord(RecordSpec{.kind = 4, .category = 48, .sequence = 3, .data = bytes})});
   f.resize(1024);  // what a 1,024-byte file keeps of it
-  Store32(&f[8], 1024);
+  StoreLE32(&f[8], 1024);
   Problem p;
   auto recs = ReadAll(f, &p);
   EXPECT_EQ(p, Problem::kNone);
@@ -120,24 +120,24 @@ TEST(TraceReader, DamagedFiles) {
   }
   {
     auto f = good;
-    Store16(&f[12 + 44 + 10], 0);
+    StoreLE16(&f[12 + 44 + 10], 0);
     cases.push_back({"zero length", f, Problem::kZeroLength, 1});
   }
   {
     auto f = good;
-    Store16(&f[12 + 10], 39);
+    StoreLE16(&f[12 + 10], 39);
     cases.push_back({"short length", f, Problem::kShortLength, 0});
   }
   {
     auto f = good;
-    Store32(&f[8], 12 + 44 + 20);
+    StoreLE32(&f[8], 12 + 44 + 20);
     cases.push_back({"header cut", f, Problem::kHeaderCut, 1});
   }
   {
     // Only a record at offset 12 can be cut to fit a file; a length behind
     // it that runs past the end offset is damage, not a cut record.
     auto f = good;
-    Store16(&f[12 + 44 + 10], 60000);
+    StoreLE16(&f[12 + 44 + 10], 60000);
     cases.push_back({"length past the end offset", f, Problem::kLengthPastEnd, 1});
   }
   for (const Case& c : cases) {

@@ -52,7 +52,7 @@ void Offer(const FileTarget& target, TraceBuffer& b, uint32_t cls, const uint8_t
 void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_t kind, uint32_t category,
            uint32_t mark, uint8_t* header, const uint8_t* data, uint32_t n, uint8_t* scratch) {
   Scramble(std::span<const uint8_t>(data, n), scratch,
-           ScrambleKey(Load16(header + rec::kMilliseconds), Load16(header + rec::kSequence)));
+           ScrambleKey(LoadLE16(header + rec::kMilliseconds), LoadLE16(header + rec::kSequence)));
   uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
   if (mark != 0) cls |= kClassMark;
   // The output function is told the length of the data it is given: the
@@ -83,14 +83,14 @@ void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, 
   h[rec::kVersion] = 3;
   h[rec::kKind] = static_cast<uint8_t>(kind);
   h[rec::kCategory] = static_cast<uint8_t>(category);
-  Store16(h + rec::kId, id);
-  Store16(h + rec::kLength, n + kRecordHeaderBytes);
+  StoreLE16(h + rec::kId, id);
+  StoreLE16(h + rec::kLength, n + kRecordHeaderBytes);
   const RecordTime now = ReadRecordTime();
   StoreRecordTime(h, now.seconds, now.milliseconds, now.micros);
-  Store32(h + rec::kProcessId, port::CurrentProcessId());
-  Store32(h + rec::kThreadId, port::CurrentThreadId());
-  Store16(h + rec::kStatusId, statusId);
-  Store32(h + rec::kOwnerThreadId, ownerThreadId);
+  StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
+  StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
+  StoreLE16(h + rec::kStatusId, statusId);
+  StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
 }
 
 bool TraceGate(ThrdStatHandle handle, uint32_t level) {
@@ -125,7 +125,7 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   // block), then fileLock and the file's byte lock (inside the writer).
   LLC_CRITICAL_SECTION* recordLock = ctx != nullptr ? ContextLock(ctx) : nullptr;
   if (recordLock != nullptr) port::MutexLock(recordLock);
-  Store16(header + rec::kSequence, NextSequence());
+  StoreLE16(header + rec::kSequence, NextSequence());
   if (n <= kSmallScratchBytes) {
     uint8_t scratch[kSmallScratchBytes];
     Route(ctx, &settings, id, kind, category, mark, header, bytes, n, scratch);

@@ -26,11 +26,11 @@ inline std::optional<uint32_t> RecordScan(const uint8_t* base, uint32_t s, uint3
     const uint32_t at = s + o;
     // A record needs its magic and its length field inside the span.
     if (at >= e || e - at < rec::kLength + 2 || !HasRecordMagic(base + at) ||
-        Load16(base + at + rec::kLength) == 0) {
+        LoadLE16(base + at + rec::kLength) == 0) {
       if (o != 0) return o;
       return std::nullopt;
     }
-    const uint32_t length = Load16(base + at + rec::kLength);
+    const uint32_t length = LoadLE16(base + at + rec::kLength);
     if (mode == ScanMode::kSkip ? o >= need : o + length > need) return o;
     o += length;
     if (static_cast<uint64_t>(s) + o > e) return std::nullopt;

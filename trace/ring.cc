@@ -56,7 +56,7 @@ void RingAppend(TraceBuffer& b, const FileTarget& target, const uint8_t* header,
   RingMakeRoom(b, length);
   uint8_t* at = ring + b.writePos;
   std::memcpy(at, header, kRecordHeaderBytes);
-  Store16(at + rec::kLength, std::min(length, b.size));
+  StoreLE16(at + rec::kLength, std::min(length, b.size));
   std::memcpy(at + kRecordHeaderBytes, data, std::min(n, b.size - kRecordHeaderBytes));
   b.writePos = std::min(b.writePos + length, b.size);
 }

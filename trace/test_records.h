@@ -23,17 +23,17 @@ inline std::vector<uint8_t> MakeRecord(const RecordSpec& s) {
   r[rec::kVersion] = 3;
   r[rec::kKind] = s.kind;
   r[rec::kCategory] = s.category;
-  Store16(&r[rec::kId], s.id);
-  Store16(&r[rec::kLength], static_cast<uint32_t>(r.size()));
+  StoreLE16(&r[rec::kId], s.id);
+  StoreLE16(&r[rec::kLength], static_cast<uint32_t>(r.size()));
   r[rec::kTimeFlags] = static_cast<uint8_t>(3 | (((s.micros >> 16) & 0xF) << 4));
-  Store16(&r[rec::kSequence], s.sequence);
-  Store32(&r[rec::kProcessId], s.pid);
-  Store32(&r[rec::kThreadId], s.tid);
-  Store32(&r[rec::kSeconds], s.seconds);
-  Store16(&r[rec::kMilliseconds], s.milliseconds);
-  Store16(&r[rec::kStatusId], s.statusId);
-  Store16(&r[rec::kMicros], s.micros & 0xFFFF);
-  Store32(&r[rec::kOwnerThreadId], s.owner);
+  StoreLE16(&r[rec::kSequence], s.sequence);
+  StoreLE32(&r[rec::kProcessId], s.pid);
+  StoreLE32(&r[rec::kThreadId], s.tid);
+  StoreLE32(&r[rec::kSeconds], s.seconds);
+  StoreLE16(&r[rec::kMilliseconds], s.milliseconds);
+  StoreLE16(&r[rec::kStatusId], s.statusId);
+  StoreLE16(&r[rec::kMicros], s.micros & 0xFFFF);
+  StoreLE32(&r[rec::kOwnerThreadId], s.owner);
   Scramble(s.data, r.data() + kRecordHeaderBytes, ScrambleKey(s.milliseconds, s.sequence));
   return r;
 }
@@ -48,8 +48,8 @@ inline std::vector<uint8_t> MakeFile(const std::vector<std::vector<uint8_t>>& re
 
 inline std::vector<uint8_t> PointData(uint16_t a, uint16_t b, std::vector<uint8_t> extra = {}) {
   std::vector<uint8_t> d(4);
-  Store16(d.data(), a);
-  Store16(d.data() + 2, b);
+  StoreLE16(d.data(), a);
+  StoreLE16(d.data() + 2, b);
   d.insert(d.end(), extra.begin(), extra.end());
   return d;
 }

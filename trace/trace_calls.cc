@@ -12,6 +12,8 @@
 #include "trace/trace_state.h"
 
 using namespace llc::trace;
+using llc::StoreLE16;
+using llc::StoreLE32;
 
 namespace {
 
@@ -20,8 +22,8 @@ uint32_t PointValue(uint32_t a, uint32_t b) { return ((a & 0xFFFFu) << 16) | (b 
 struct PointArea {
   uint8_t bytes[4 + kPointExtraBytes];
   explicit PointArea(uint32_t a, uint32_t b) {
-    Store16(bytes, a);
-    Store16(bytes + 2, b);
+    StoreLE16(bytes, a);
+    StoreLE16(bytes + 2, b);
   }
 };
 
@@ -30,8 +32,8 @@ struct PointArea {
 LLC_API uint32_t LLCTrace_Point(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a, uint32_t b) {
   if (TraceGate(handle, level)) {
     uint8_t data[4];
-    Store16(data, a);
-    Store16(data + 2, b);
+    StoreLE16(data, a);
+    StoreLE16(data + 2, b);
     TraceRecordBuild(handle, id, 1, 0, 0, data, 4);
   }
   return PointValue(a, b);

@@ -254,10 +254,10 @@ TEST_F(TraceCalls, OutputFunctionTakesEverythingWithTheScrambledLength) {
   EXPECT_EQ(caught[2].length, 65495u);
   EXPECT_EQ(caught[3].length, 4464u);
   for (const Caught& c : caught) {
-    EXPECT_EQ(Load16(&c.header[rec::kLength]), 40 + c.length);
+    EXPECT_EQ(LoadLE16(&c.header[rec::kLength]), 40 + c.length);
     std::vector<uint8_t> clear(c.data.size());
     Scramble(c.data, clear.data(),
-             ScrambleKey(Load16(&c.header[rec::kMilliseconds]), Load16(&c.header[rec::kSequence])));
+             ScrambleKey(LoadLE16(&c.header[rec::kMilliseconds]), LoadLE16(&c.header[rec::kSequence])));
     if (c.kind == 4 || c.kind == 9) {
       EXPECT_EQ(clear, std::vector<uint8_t>(c.length, 0x42));
     }

@@ -119,8 +119,8 @@ TEST_F(TraceWriter, RecordLargerThanItsRing) {
   ring.Append(Record(2, 2000), Target(1 << 20, 0));
   EXPECT_EQ(ring.b.writePos, 1024u);
   EXPECT_EQ(ring.b.olderStart + ring.b.olderEnd, 0u);
-  EXPECT_EQ(Load16(&ring.bytes[10]), 1024);
-  EXPECT_EQ(Load16(&ring.bytes[8]), 2);
+  EXPECT_EQ(LoadLE16(&ring.bytes[10]), 1024);
+  EXPECT_EQ(LoadLE16(&ring.bytes[8]), 2);
 }
 
 TEST_F(TraceWriter, FullRingIsWrittenFirstWhenAskedTo) {
@@ -140,15 +140,15 @@ TEST_F(TraceWriter, MissingFileIsCreated) {
   auto bytes = Bytes(path_);
   ASSERT_EQ(bytes.size(), 12u + 44u);
   EXPECT_TRUE(HasFileMagic(bytes.data()));
-  EXPECT_EQ(Load32(&bytes[4]), 0u);
-  EXPECT_EQ(Load32(&bytes[8]), 56u);
+  EXPECT_EQ(LoadLE32(&bytes[4]), 0u);
+  EXPECT_EQ(LoadLE32(&bytes[8]), 56u);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()), rec);
 }
 
 TEST_F(TraceWriter, ExactFitThenRotation) {
   const FileTarget t = Target(1024, 1);
   Direct(t, Record(1, 1012 - 40));
-  EXPECT_EQ(Load32(&Bytes(path_)[8]), 1024u);
+  EXPECT_EQ(LoadLE32(&Bytes(path_)[8]), 1024u);
   EXPECT_FALSE(port::FileExists(Gen(1).c_str()));
   Direct(t, Record(2, 10));
   EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{1}));
@@ -166,7 +166,7 @@ TEST_F(TraceWriter, DirectRecordLargerThanTheFileIsCut) {
   auto rec = MakeRecord(RecordSpec{.kind = 4, .category = 48, .id = 9, .sequence = 77, .data = data});
   Direct(Target(1024, 0), rec);
   auto bytes = Bytes(path_);
-  EXPECT_EQ(Load32(&bytes[8]), 1024u);
+  EXPECT_EQ(LoadLE32(&bytes[8]), 1024u);
   EXPECT_EQ(bytes.size(), 1024u);
   auto recs = Read(path_);
   ASSERT_EQ(recs.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(TraceWriter, RingOfFiveThousandBytesIntoThousandBytesOfRoom) {
   for (uint16_t i = 10; i < 50; ++i) rest.push_back(i);
   EXPECT_EQ(Ids(Read(Gen(1))), first);
   EXPECT_EQ(Ids(Read(path_)), rest);
-  EXPECT_EQ(Load32(&Bytes(path_)[8]), 12u + 4000u);
+  EXPECT_EQ(LoadLE32(&Bytes(path_)[8]), 12u + 4000u);
 }
 
 TEST_F(TraceWriter, BlockRecordLargerThanTheFile) {
@@ -232,7 +232,7 @@ TEST_F(TraceWriter, ForeignFileIsAnEmptyLog) {
   Direct(Target(1 << 20, 1), rec);
   auto bytes = Bytes(path_);
   EXPECT_EQ(bytes.size(), 300u);  // the foreign bytes behind the new end stay
-  EXPECT_EQ(Load32(&bytes[8]), 12u + 60u);
+  EXPECT_EQ(LoadLE32(&bytes[8]), 12u + 60u);
   EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{5}));
 }
 
@@ -241,7 +241,7 @@ TEST_F(TraceWriter, WithoutGenerationsAFullFileRestarts) {
   Direct(t, Record(1, 500));
   Direct(t, Record(2, 500));  // does not fit: starts again at 12
   auto bytes = Bytes(path_);
-  EXPECT_EQ(Load32(&bytes[8]), 12u + 540u);
+  EXPECT_EQ(LoadLE32(&bytes[8]), 12u + 540u);
   EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{2}));
   EXPECT_FALSE(port::FileExists(Gen(1).c_str()));
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "profile/container.h"
-#include "profile/le.h"
+#include "base/byte_order.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 10 || size > (1 << 16)) return 0;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n >= 24 && (data[0] & 1) != 0) {
     file[0] = 'I';
     file[1] = 'I';
-    llc::StoreLe32(file.data() + 20, n);
+    llc::StoreLE32(file.data() + 20, n);
   }
   std::vector<uint8_t> before = file;
   LLCErrorTriple error{};

@@ -3,20 +3,12 @@
 // lines of one MCU row into the bitmap.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "imaging/jpeg/decoder.h"
 #include "port/port.h"
 
 namespace llc {
 namespace {
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
 
 // Pixels per metre from the frame's density, when it carries a unit.
 uint32_t PixelsPerMetre(uint8_t unit, uint32_t density) {
@@ -53,16 +45,16 @@ uint32_t JpegCreateBitmap(JpegDecCtx& ctx) {
   ctx.pixels = b + kBmpHeaderBytes;
   b[0] = 'B';
   b[1] = 'M';
-  Put32(b + 2, static_cast<uint32_t>(bytes));
-  Put32(b + 10, kBmpHeaderBytes);
-  Put32(b + 14, 40);
-  Put32(b + 18, ctx.width);
-  Put32(b + 22, 0u - ctx.height);
-  Put16(b + 26, 1);
-  Put16(b + 28, 8);
-  Put32(b + 34, static_cast<uint32_t>(image));
-  Put32(b + 38, PixelsPerMetre(ctx.densityUnit, ctx.xDensity));
-  Put32(b + 42, PixelsPerMetre(ctx.densityUnit, ctx.yDensity));
+  StoreLE32(b + 2, static_cast<uint32_t>(bytes));
+  StoreLE32(b + 10, kBmpHeaderBytes);
+  StoreLE32(b + 14, 40);
+  StoreLE32(b + 18, ctx.width);
+  StoreLE32(b + 22, 0u - ctx.height);
+  StoreLE16(b + 26, 1);
+  StoreLE16(b + 28, 8);
+  StoreLE32(b + 34, static_cast<uint32_t>(image));
+  StoreLE32(b + 38, PixelsPerMetre(ctx.densityUnit, ctx.xDensity));
+  StoreLE32(b + 42, PixelsPerMetre(ctx.densityUnit, ctx.yDensity));
   for (uint32_t i = 0; i < 256; ++i) {
     uint8_t* entry = b + 54 + 4 * i;
     entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);

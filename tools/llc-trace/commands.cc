@@ -140,7 +140,7 @@ int Check(const Options& o) {
                       static_cast<unsigned long long>(reader.problemOffset()));
         faults.push_back(buf);
       }
-    } else if (bytes.size() >= 8 && trace::Load32(bytes.data() + 4) != 0) {
+    } else if (bytes.size() >= 8 && llc::LoadLE32(bytes.data() + 4) != 0) {
       faults.push_back("file header: reserved word is not 0");
     }
     if (faults.empty()) {

@@ -17,8 +17,8 @@
 
 namespace {
 
-using llc::trace::Store16;
-using llc::trace::Store32;
+using llc::StoreLE16;
+using llc::StoreLE32;
 using llc::trace::testing::MakeFile;
 using llc::trace::testing::MakeRecord;
 using llc::trace::testing::PointData;
@@ -143,23 +143,23 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
   }
   {
     auto f = good;
-    Store16(&f[12 + 44 + 10], 0);
+    StoreLE16(&f[12 + 44 + 10], 0);
     cases.push_back({"zero length", f, "length field is 0"});
   }
   {
     auto f = good;
-    Store16(&f[12 + 10], 39);
+    StoreLE16(&f[12 + 10], 39);
     cases.push_back({"short length", f, "below the 40-byte header"});
   }
   {
     auto f = good;
-    Store16(&f[12 + 44 + 10], 60000);  // runs past the end offset
-    Store32(&f[8], static_cast<uint32_t>(f.size()) + 100);
+    StoreLE16(&f[12 + 44 + 10], 60000);  // runs past the end offset
+    StoreLE32(&f[8], static_cast<uint32_t>(f.size()) + 100);
     cases.push_back({"length past the end", f, "truncated"});
   }
   {
     auto f = good;
-    Store16(&f[12 + 44 + 10], 60000);  // runs past a correct end offset
+    StoreLE16(&f[12 + 44 + 10], 60000);  // runs past a correct end offset
     cases.push_back({"length past the end offset", f, "runs past the end offset"});
   }
   for (const Case& c : cases) {

@@ -1,0 +1,32 @@
+// Little-endian loads and stores of 16- and 32-bit fields. Files and shared
+// layouts keep their multi-byte fields little-endian; going through these
+// keeps the code right on a big-endian build and free of misaligned access.
+#ifndef LLC_BASE_BYTE_ORDER_H_
+#define LLC_BASE_BYTE_ORDER_H_
+
+#include <cstdint>
+
+namespace llc {
+
+inline uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline uint32_t LoadLE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void StoreLE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace llc
+
+#endif  // LLC_BASE_BYTE_ORDER_H_
