@@ -58,6 +58,13 @@ void HardwareEncryptBlocks(const AESContext& context, uint8_t* output, const uin
                            std::size_t blocks);
 void HardwareDecryptBlocks(const AESContext& context, uint8_t* output, const uint8_t* input,
                            std::size_t blocks);
+// Implementation 0 in counter mode: the keystream of `blocks` successive
+// 128-bit big-endian counters from `counter` (each the previous plus one
+// modulo 2^128), enciphered under an enciphering context, written to
+// `output`. The same bytes as enciphering the counter blocks with
+// AESCryptBlocks, with the work of the first rounds shared between counters.
+void PortableCounterStream(const AESContext& context, const uint8_t* counter, uint8_t* output,
+                           std::size_t blocks);
 // What the processor reports, ignoring the test seam.
 bool ProcessorHasAES();
 }  // namespace crypto

@@ -209,10 +209,154 @@ void PortableDecrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std
   }
 }
 
+// Counter mode, keystream straight from the counter. Within a run of
+// counters that agree in their first fifteen bytes only byte 15 changes, and
+// byte 15 is the top byte of state word 3 after round 0. Round 1 reads it
+// once (Te3, into column 0), so columns 1 to 3 of round 1 are the same for
+// the whole run, and column 0 differs only by that one lookup. In round 2
+// every column reads one byte of column 0 and three bytes of the fixed
+// columns; those three lookups and the round key are folded into one word
+// per column. A run thus costs one round of set-up, and each block saves 27
+// of its table lookups.
+struct CounterRun {
+  uint32_t y0;          // round 1, column 0, without its Te3[byte 15] term
+  uint32_t y1, y2, y3;  // round 1, columns 1 to 3
+  uint32_t e[4];        // round 2, the part that does not depend on column 0
+  uint32_t top;         // byte 15 of the round-0 key
+};
+
+void StartCounterRun(const AESContext& ctx, const uint8_t* counter, CounterRun& run) {
+  const uint32_t* rk = ctx.roundKeys;
+  const uint32_t x0 = crypto::LoadLE32(counter) ^ rk[0];
+  const uint32_t x1 = crypto::LoadLE32(counter + 4) ^ rk[1];
+  const uint32_t x2 = crypto::LoadLE32(counter + 8) ^ rk[2];
+  const uint32_t x3 = crypto::LoadLE32(counter + 12) ^ rk[3];
+  run.top = rk[3] >> 24;
+  run.y0 = kTe.t[0][B0(x0)] ^ kTe.t[1][B1(x1)] ^ kTe.t[2][B2(x2)] ^ rk[4];
+  run.y1 = kTe.t[0][B0(x1)] ^ kTe.t[1][B1(x2)] ^ kTe.t[2][B2(x3)] ^ kTe.t[3][B3(x0)] ^ rk[5];
+  run.y2 = kTe.t[0][B0(x2)] ^ kTe.t[1][B1(x3)] ^ kTe.t[2][B2(x0)] ^ kTe.t[3][B3(x1)] ^ rk[6];
+  run.y3 = kTe.t[0][B0(x3)] ^ kTe.t[1][B1(x0)] ^ kTe.t[2][B2(x1)] ^ kTe.t[3][B3(x2)] ^ rk[7];
+  run.e[0] = kTe.t[1][B1(run.y1)] ^ kTe.t[2][B2(run.y2)] ^ kTe.t[3][B3(run.y3)] ^ rk[8];
+  run.e[1] = kTe.t[0][B0(run.y1)] ^ kTe.t[1][B1(run.y2)] ^ kTe.t[2][B2(run.y3)] ^ rk[9];
+  run.e[2] = kTe.t[0][B0(run.y2)] ^ kTe.t[1][B1(run.y3)] ^ kTe.t[3][B3(run.y1)] ^ rk[10];
+  run.e[3] = kTe.t[0][B0(run.y3)] ^ kTe.t[2][B2(run.y1)] ^ kTe.t[3][B3(run.y2)] ^ rk[11];
+}
+
+// Rounds 0 to 2 of the counter block whose byte 15 is `last`, from the run.
+#define LLC_AES_CTR_ROUNDS012(d0, d1, d2, d3, run, last)                      \
+  do {                                                                        \
+    const uint32_t c0 = (run).y0 ^ kTe.t[3][((last) ^ (run).top) & 0xFF];     \
+    d0 = (run).e[0] ^ kTe.t[0][B0(c0)];                                       \
+    d1 = (run).e[1] ^ kTe.t[3][B3(c0)];                                       \
+    d2 = (run).e[2] ^ kTe.t[2][B2(c0)];                                       \
+    d3 = (run).e[3] ^ kTe.t[1][B1(c0)];                                       \
+  } while (0)
+
+// `blocks` blocks of the run that starts at byte 15 = `first` (first +
+// blocks <= 256), two side by side, rounds 3 onwards as in
+// PortableEncryptPairs.
+void CounterRunBlocks(const AESContext& ctx, const CounterRun& run, uint32_t first,
+                      uint8_t* out, uint32_t blocks) {
+  const uint32_t nr = ctx.keyWords + 6;
+  const uint32_t* rk = ctx.roundKeys;
+  const uint32_t* last = rk + 4 * nr;
+  uint32_t i = 0;
+  for (; blocks - i >= 2; i += 2, out += 32) {
+    uint32_t s0, s1, s2, s3, u0, u1, u2, u3, t0, t1, t2, t3, v0, v1, v2, v3;
+    LLC_AES_CTR_ROUNDS012(s0, s1, s2, s3, run, first + i);
+    LLC_AES_CTR_ROUNDS012(u0, u1, u2, u3, run, first + i + 1);
+#define LLC_AES_ENC_ROUND2(k)                                  \
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
+  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
+  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
+    LLC_AES_ENC_ROUND2(rk + 12);
+    LLC_AES_ENC_ROUND2(rk + 20);
+    LLC_AES_ENC_ROUND2(rk + 28);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
+    if (nr > 10) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
+      if (nr > 12) {
+        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+        LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
+        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+        LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
+      }
+    }
+#undef LLC_AES_ENC_ROUND2
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
+    crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, last[0]));
+    crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, last[1]));
+    crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, last[2]));
+    crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, last[3]));
+  }
+  if (i < blocks) {
+    uint32_t s0, s1, s2, s3, t0, t1, t2, t3;
+    LLC_AES_CTR_ROUNDS012(s0, s1, s2, s3, run, first + i);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 12);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 20);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 24);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 28);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 32);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+    if (nr > 10) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+      if (nr > 12) {
+        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+      }
+    }
+    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
+    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
+    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
+    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
+  }
+}
+
+#undef LLC_AES_CTR_ROUNDS012
+
 #undef LLC_AES_ENC_ROUND
 #undef LLC_AES_DEC_ROUND
 
 }  // namespace
+
+namespace crypto {
+
+void PortableCounterStream(const AESContext& context, const uint8_t* counter, uint8_t* output,
+                           std::size_t blocks) {
+  struct State {
+    CounterRun run;
+    uint8_t block[16];  // the first counter of the current run
+  } st;
+  ScopedWipe wipeState(st);
+  uint64_t hi = LoadBE64(counter);
+  uint64_t lo = LoadBE64(counter + 8);
+  while (blocks > 0) {
+    // The run lasts until byte 15 wraps, which is where a carry leaves it.
+    const uint32_t first = static_cast<uint32_t>(lo & 0xFF);
+    const uint32_t room = 256 - first;
+    const uint32_t n = blocks < room ? static_cast<uint32_t>(blocks) : room;
+    StoreBE64(st.block, hi);
+    StoreBE64(st.block + 8, lo);
+    StartCounterRun(context, st.block, st.run);
+    CounterRunBlocks(context, st.run, first, output, n);
+    output += 16 * std::size_t{n};
+    blocks -= n;
+    lo += n;
+    if (lo < n) ++hi;  // the low half wrapped: carry into the high half
+  }
+}
+
+}  // namespace crypto
 
 bool HardwareAESAvailable() {
   return !g_hardwareMasked.load(std::memory_order_relaxed) && crypto::ProcessorHasAES();

@@ -76,6 +76,14 @@ int AESCounterStreamWith(uint32_t implementation, uint32_t keyBits, const uint8_
   }
   crypto::ScopedWipe wipeLocal(local, length > kAESLocalCounterBytes ? 0 : length);
 
+  if (implementation == kAESPortable) {
+    // The table code takes the counter itself and shares the first rounds
+    // between counters that differ only in their last byte. The buffer above
+    // is still taken, so the call allocates and fails the same way whichever
+    // implementation runs.
+    crypto::PortableCounterStream(context, counter, output, length / 16);
+    return 0;
+  }
   BuildCounterBlocks(blocks, counter, length / 16);
   return AESCryptBlocks(&context, output, blocks, length);
 }

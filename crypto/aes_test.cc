@@ -233,6 +233,42 @@ TEST(AesCounterStream, CounterCarriesThroughAllBits) {
   }
 }
 
+// The portable counter mode shares its first rounds between counters that
+// differ only in the last byte; it must give the bytes of the plain block
+// cipher over the counter blocks written out, wherever the counter starts
+// within such a run and however far its carries reach, on any processor.
+TEST(AesCounterStream, PortableMatchesTheBlockCipherOverCounterBlocks) {
+  std::mt19937 rng(23);
+  const uint32_t lengths[] = {1, 2, 3, 4, 5, 255, 256, 257, 258, 511, 513, 700};
+  for (int round = 0; round < 96; ++round) {
+    const uint32_t bits = round % 2 ? 256 : 128;
+    Buf key(32), counter(16);
+    for (auto& b : key) b = static_cast<uint8_t>(rng());
+    for (auto& b : counter) b = static_cast<uint8_t>(rng());
+    // A tail of 0xFF bytes below a random last byte near the top of its range:
+    // carries reach 8, 16, ..., 128 bits soon after the start.
+    const int tail = round % 17;
+    if (tail > 0) std::memset(counter.data() + 16 - tail, 0xFF, static_cast<std::size_t>(tail));
+    counter[15] = static_cast<uint8_t>(round % 3 == 0 ? 0xFF - rng() % 3 : rng());
+    const uint32_t blocks = lengths[static_cast<std::size_t>(round) % std::size(lengths)];
+    Buf counters(16 * blocks);
+    Buf c = counter;
+    for (uint32_t i = 0; i < blocks; ++i) {
+      std::memcpy(counters.data() + 16 * i, c.data(), 16);
+      for (int j = 15; j >= 0 && ++c[static_cast<std::size_t>(j)] == 0; --j) {
+      }
+    }
+    AESContext ctx;
+    ASSERT_EQ(llc::AESSetKey(&ctx, key.data(), 0, bits, 0), 0);
+    Buf expect(16 * blocks), stream(16 * blocks);
+    ASSERT_EQ(llc::AESCryptBlocks(&ctx, expect.data(), counters.data(), 16 * blocks), 0);
+    ASSERT_EQ(llc::AESCounterStreamWith(0, bits, key.data(), counter.data(), stream.data(),
+                                        16 * blocks),
+              0);
+    ASSERT_EQ(stream, expect) << "round " << round;
+  }
+}
+
 TEST(AesCounterStream, Refusals) {
   uint8_t key[32] = {}, counter[16] = {}, out[32];
   EXPECT_EQ(AESCounterStream(192, key, counter, out, 32), -1);
