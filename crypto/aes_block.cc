@@ -85,9 +85,77 @@ inline uint32_t LastColumn(const crypto::Table& box, uint32_t a, uint32_t b, uin
          (box[B2(c)] & 0x00FF0000u) ^ (box[B3(d)] & 0xFF000000u) ^ k;
 }
 
-// Two blocks side by side: the rounds of one block form a chain of
-// dependent table loads, and a second independent chain keeps the processor
-// busy while the first waits.
+// Rounds 3 to the last and the final round of one block whose state after
+// round 2 is s0..s3; shared by the block cipher and the counter runs.
+[[gnu::always_inline]] inline void EncryptOneFromRound3(const uint32_t* rk, uint32_t nr, uint32_t s0,
+                                                        uint32_t s1, uint32_t s2, uint32_t s3,
+                                                        uint8_t* out) {
+  uint32_t t0, t1, t2, t3;
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 12);
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 20);
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 24);
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 28);
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 32);
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+  if (nr > 10) {
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+    if (nr > 12) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+    }
+  }
+  const uint32_t* last = rk + 4 * nr;
+  crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
+  crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
+  crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
+  crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
+}
+
+// The same for two blocks side by side (s0..s3 and u0..u3 after round 2):
+// the rounds of one block form a chain of dependent table loads, and a second
+// independent chain keeps the processor busy while the first waits.
+[[gnu::always_inline]] inline void EncryptPairFromRound3(const uint32_t* rk, uint32_t nr, uint32_t s0,
+                                                         uint32_t s1, uint32_t s2, uint32_t s3,
+                                                         uint32_t u0, uint32_t u1, uint32_t u2,
+                                                         uint32_t u3, uint8_t* out) {
+  uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+#define LLC_AES_ENC_ROUND2(k)                                  \
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
+  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
+  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
+  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
+  LLC_AES_ENC_ROUND2(rk + 12);
+  LLC_AES_ENC_ROUND2(rk + 20);
+  LLC_AES_ENC_ROUND2(rk + 28);
+#undef LLC_AES_ENC_ROUND2
+  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
+  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
+  if (nr > 10) {
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
+    LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
+    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
+    if (nr > 12) {
+      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
+      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
+      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
+      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
+    }
+  }
+  const uint32_t* last = rk + 4 * nr;
+  crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
+  crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
+  crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
+  crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
+  crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, last[0]));
+  crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, last[1]));
+  crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, last[2]));
+  crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, last[3]));
+}
+
+// Whole pairs of blocks, two side by side (see EncryptPairFromRound3).
 void PortableEncryptPairs(const AESContext& ctx, uint8_t*& out, const uint8_t*& in,
                           std::size_t& blocks) {
   const uint32_t nr = ctx.keyWords + 6;
@@ -102,39 +170,11 @@ void PortableEncryptPairs(const AESContext& ctx, uint8_t*& out, const uint8_t*& 
     uint32_t u2 = crypto::LoadLE32(in + 24) ^ rk[2];
     uint32_t u3 = crypto::LoadLE32(in + 28) ^ rk[3];
     uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
-#define LLC_AES_ENC_ROUND2(k)                                  \
-  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
-  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
-  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
-  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
-    LLC_AES_ENC_ROUND2(rk + 4);
-    LLC_AES_ENC_ROUND2(rk + 12);
-    LLC_AES_ENC_ROUND2(rk + 20);
-    LLC_AES_ENC_ROUND2(rk + 28);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
-    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
-    if (nr > 10) {
-      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
-      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
-      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
-      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
-      if (nr > 12) {
-        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
-        LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
-        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
-        LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
-      }
-    }
-#undef LLC_AES_ENC_ROUND2
-    rk += 4 * nr;
-    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
-    crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, rk[0]));
-    crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, rk[1]));
-    crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, rk[2]));
-    crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, rk[3]));
+    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
+    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 4);
+    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
+    LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 8);
+    EncryptPairFromRound3(rk, nr, s0, s1, s2, s3, u0, u1, u2, u3, out);
   }
 }
 
@@ -150,26 +190,7 @@ void PortableEncrypt(const AESContext& ctx, uint8_t* out, const uint8_t* in, std
     uint32_t t0, t1, t2, t3;
     LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 4);
     LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 8);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 12);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 20);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 24);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 28);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 32);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
-    if (nr > 10) {
-      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
-      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
-      if (nr > 12) {
-        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
-        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
-      }
-    }
-    rk += 4 * nr;
-    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, rk[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, rk[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, rk[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, rk[3]));
+    EncryptOneFromRound3(rk, nr, s0, s1, s2, s3, out);
   }
 }
 
@@ -259,66 +280,17 @@ void CounterRunBlocks(const AESContext& ctx, const CounterRun& run, uint32_t fir
                       uint8_t* out, uint32_t blocks) {
   const uint32_t nr = ctx.keyWords + 6;
   const uint32_t* rk = ctx.roundKeys;
-  const uint32_t* last = rk + 4 * nr;
   uint32_t i = 0;
   for (; blocks - i >= 2; i += 2, out += 32) {
-    uint32_t s0, s1, s2, s3, u0, u1, u2, u3, t0, t1, t2, t3, v0, v1, v2, v3;
+    uint32_t s0, s1, s2, s3, u0, u1, u2, u3;
     LLC_AES_CTR_ROUNDS012(s0, s1, s2, s3, run, first + i);
     LLC_AES_CTR_ROUNDS012(u0, u1, u2, u3, run, first + i + 1);
-#define LLC_AES_ENC_ROUND2(k)                                  \
-  LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, (k));      \
-  LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, (k));      \
-  LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, (k) + 4);  \
-  LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, (k) + 4)
-    LLC_AES_ENC_ROUND2(rk + 12);
-    LLC_AES_ENC_ROUND2(rk + 20);
-    LLC_AES_ENC_ROUND2(rk + 28);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
-    LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 36);
-    if (nr > 10) {
-      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
-      LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 40);
-      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
-      LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 44);
-      if (nr > 12) {
-        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
-        LLC_AES_ENC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk + 48);
-        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
-        LLC_AES_ENC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk + 52);
-      }
-    }
-#undef LLC_AES_ENC_ROUND2
-    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
-    crypto::StoreLE32(out + 16, LastColumn(kTe.last, v0, v1, v2, v3, last[0]));
-    crypto::StoreLE32(out + 20, LastColumn(kTe.last, v1, v2, v3, v0, last[1]));
-    crypto::StoreLE32(out + 24, LastColumn(kTe.last, v2, v3, v0, v1, last[2]));
-    crypto::StoreLE32(out + 28, LastColumn(kTe.last, v3, v0, v1, v2, last[3]));
+    EncryptPairFromRound3(rk, nr, s0, s1, s2, s3, u0, u1, u2, u3, out);
   }
   if (i < blocks) {
-    uint32_t s0, s1, s2, s3, t0, t1, t2, t3;
+    uint32_t s0, s1, s2, s3;
     LLC_AES_CTR_ROUNDS012(s0, s1, s2, s3, run, first + i);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 12);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 20);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 24);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 28);
-    LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 32);
-    LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 36);
-    if (nr > 10) {
-      LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 40);
-      LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 44);
-      if (nr > 12) {
-        LLC_AES_ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 48);
-        LLC_AES_ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 52);
-      }
-    }
-    crypto::StoreLE32(out, LastColumn(kTe.last, t0, t1, t2, t3, last[0]));
-    crypto::StoreLE32(out + 4, LastColumn(kTe.last, t1, t2, t3, t0, last[1]));
-    crypto::StoreLE32(out + 8, LastColumn(kTe.last, t2, t3, t0, t1, last[2]));
-    crypto::StoreLE32(out + 12, LastColumn(kTe.last, t3, t0, t1, t2, last[3]));
+    EncryptOneFromRound3(rk, nr, s0, s1, s2, s3, out);
   }
 }
 
