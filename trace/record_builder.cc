@@ -38,13 +38,17 @@ uint16_t NextSequence() {
   return t_sequence.next++;
 }
 
-void Offer(const FileTarget& target, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
-           uint32_t n) {
+// Offers the record to one buffer. `record` is the header with the scrambled
+// data behind it when `whole` is set (records up to 512 data bytes), so that
+// a ring with room takes it in one copy.
+void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
+           uint32_t n, bool whole) {
   if ((b.mask & cls) == 0) return;
   if ((b.flags & 0x1u) != 0) {
-    RingAppend(b, target, header, data, n);
+    if (whole && RingAppendInPlace(b, header, kRecordHeaderBytes + n)) return;
+    RingAppend(b, ContextFileTarget(ctx), header, data, n);
   } else {
-    DirectWrite(target, header, data, n);
+    DirectWrite(ContextFileTarget(ctx), header, data, n);
   }
 }
 
@@ -62,9 +66,9 @@ void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_
       CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
       return;
     }
-    const FileTarget target = ContextFileTarget(ctx);
-    Offer(target, ContextTraceBuffer(ctx), cls, header, scratch, n);
-    Offer(target, ContextHistoryBuffer(ctx), cls, header, scratch, n);
+    const bool whole = scratch == header + kRecordHeaderBytes;
+    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, whole);
+    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, whole);
     return;
   }
   if (settings->outputFunc != nullptr) {
@@ -117,7 +121,10 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
     CopySettings(&settings);
     if (settings.traceMask == 0) return;
   }
-  uint8_t header[kRecordHeaderBytes];
+  // The header, and behind it the scrambled data of a record up to 512 data
+  // bytes (the builder's own scratch area), so that rings take it whole.
+  alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
+  uint8_t* const header = image;
   TraceFillHeader(header, id, kind, category, n, statusId, owner);
   const auto* bytes = static_cast<const uint8_t*>(data);
 
@@ -127,8 +134,7 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   if (recordLock != nullptr) port::MutexLock(recordLock);
   StoreLE16(header + rec::kSequence, NextSequence());
   if (n <= kSmallScratchBytes) {
-    uint8_t scratch[kSmallScratchBytes];
-    Route(ctx, &settings, id, kind, category, mark, header, bytes, n, scratch);
+    Route(ctx, &settings, id, kind, category, mark, header, bytes, n, image + kRecordHeaderBytes);
   } else {
     LLC_CRITICAL_SECTION* ctrlLock = CtrlLockIfInitialised();
     if (ctrlLock != nullptr) port::MutexLock(ctrlLock);
