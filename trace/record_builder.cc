@@ -20,22 +20,29 @@ namespace {
 // the control's counter with one atomic add and hands them out one by one,
 // so that threads do not queue on one cache line for every record. Numbers
 // stay unique per process (modulo 65,536, which the block size divides) and
-// consecutive for a thread while no other thread takes a block.
+// consecutive for a thread while no other thread takes a block. A block
+// belongs to the control it was taken from: after FreeCtrl and CreateCtrl
+// the new counter starts at 0 again and hands out the same numbers, so a
+// thread drops what is left of a block from an earlier control.
 constexpr uint16_t kSequenceBlock = 64;
 struct SequenceBlock {
+  uint32_t control;  // g_ctrlCreations when the block was taken
   uint16_t next;
   uint16_t left;
 };
-constinit thread_local SequenceBlock t_sequence = {0, 0};
+constinit thread_local SequenceBlock t_sequence = {0, 0, 0};
 
 uint16_t NextSequence() {
-  if (t_sequence.left == 0) {
+  SequenceBlock& block = t_sequence;
+  const uint32_t control = CtrlCreations();
+  if (block.left == 0 || block.control != control) {
     std::atomic_ref<uint16_t> seq(CtrlTraceSeq());
-    t_sequence.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
-    t_sequence.left = kSequenceBlock;
+    block.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
+    block.left = kSequenceBlock;
+    block.control = control;
   }
-  --t_sequence.left;
-  return t_sequence.next++;
+  --block.left;
+  return block.next++;
 }
 
 // Offers the record to one buffer. `record` is the header with the scrambled
