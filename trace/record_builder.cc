@@ -30,7 +30,7 @@ struct SequenceBlock {
   uint16_t next;
   uint16_t left;
 };
-constinit thread_local SequenceBlock t_sequence = {0, 0, 0};
+constinit thread_local SequenceBlock t_sequence LLC_STATIC_TLS = {0, 0, 0};
 
 uint16_t NextSequence() {
   SequenceBlock& block = t_sequence;
@@ -45,18 +45,75 @@ uint16_t NextSequence() {
   return block.next++;
 }
 
-// Offers the record to one buffer. `record` is the header with the scrambled
-// data behind it when `whole` is set (records up to 512 data bytes), so that
-// a ring with room takes it in one copy.
-void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
-           uint32_t n, bool whole) {
-  if ((b.mask & cls) == 0) return;
+// Offers a record to a buffer in the general way: ring append with
+// make-room, or a direct write.
+[[gnu::noinline]] void OfferInFull(const TraceContext* ctx, TraceBuffer& b, const uint8_t* header,
+                                   const uint8_t* data, uint32_t n) {
   if ((b.flags & 0x1u) != 0) {
-    if (whole && RingAppendInPlace(b, header, kRecordHeaderBytes + n)) return;
     RingAppend(b, ContextFileTarget(ctx), header, data, n);
   } else {
     DirectWrite(ContextFileTarget(ctx), header, data, n);
   }
+}
+
+// Offers the record to one buffer. The header has the scrambled data behind
+// it when `whole` is set (records up to 512 data bytes), so that a ring with
+// room takes it in one copy.
+inline void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header,
+                  const uint8_t* data, uint32_t n, bool whole) {
+  if ((b.mask & cls) == 0) return;
+  if (whole && (b.flags & 0x1u) != 0 && RingAppendInPlace(b, header, kRecordHeaderBytes + n)) return;
+  OfferInFull(ctx, b, header, data, n);
+}
+
+// Fills the 40-byte record header (time, ids; the sequence number follows
+// under the record lock), every byte of it, four at a time.
+inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
+                       uint32_t ownerThreadId) {
+  const RecordTime now = ReadRecordTime();
+  StoreLE32(h + rec::kMagic, LoadLE32(reinterpret_cast<const uint8_t*>(kRecordMagic)));
+  // version 3, a zero byte, kind, category
+  StoreLE32(h + rec::kVersion, 3u | ((kind & 0xFFu) << 16) | ((category & 0xFFu) << 24));
+  StoreLE32(h + rec::kId, (id & 0xFFFFu) | (((n + kRecordHeaderBytes) & 0xFFFFu) << 16));
+  // byte 12: 3 and the microseconds' bits 16 to 19; byte 13 zero; sequence 0 for now
+  StoreLE32(h + rec::kTimeFlags, 3u | (((now.micros >> 16) & 0xFu) << 4));
+  StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
+  StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
+  StoreLE32(h + rec::kSeconds, now.seconds);
+  StoreLE32(h + 28, static_cast<uint32_t>(now.milliseconds) << 16);  // LLCTimeValue: seconds, 0, milliseconds
+  StoreLE32(h + rec::kStatusId, statusId | ((now.micros & 0xFFFFu) << 16));
+  StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
+}
+
+// The record of an active context with up to 512 data bytes: the common
+// case of TraceRecordBuild, in the same steps (see there), with the header
+// and the scrambled data in one image.
+[[gnu::always_inline]] inline void BuildSmall(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category,
+                                              uint32_t mark, const uint8_t* data, uint32_t n) {
+  // A released or never activated context has no lock to take and no rings
+  // to fill.
+  if (!ContextActive(ctx)) return;
+  uint16_t statusId = 0;
+  uint32_t owner = 0;
+  RecordIds(ctx, &statusId, &owner);
+  alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
+  uint8_t* const header = image;
+  uint8_t* const scratch = image + kRecordHeaderBytes;
+  FillHeader(header, id, kind, category, n, statusId, owner);
+  LLC_CRITICAL_SECTION* lock = ContextLock(ctx);
+  port::MutexLock(lock);
+  const uint16_t sequence = NextSequence();
+  StoreLE16(header + rec::kSequence, sequence);
+  Scramble(std::span<const uint8_t>(data, n), scratch, ScrambleKey(LoadLE16(header + rec::kMilliseconds), sequence));
+  uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
+  if (mark != 0) cls |= kClassMark;
+  if (ContextOutputFunc(ctx) != nullptr) {
+    CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
+  } else {
+    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, true);
+    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, true);
+  }
+  port::MutexUnlock(lock);
 }
 
 // Scrambles and routes a record whose header is filled.
@@ -87,34 +144,15 @@ void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_
 
 }  // namespace
 
-void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
-                     uint32_t ownerThreadId) {
-  std::memset(h, 0, kRecordHeaderBytes);
-  std::memcpy(h, kRecordMagic, 4);
-  h[rec::kVersion] = 3;
-  h[rec::kKind] = static_cast<uint8_t>(kind);
-  h[rec::kCategory] = static_cast<uint8_t>(category);
-  StoreLE16(h + rec::kId, id);
-  StoreLE16(h + rec::kLength, n + kRecordHeaderBytes);
-  const RecordTime now = ReadRecordTime();
-  StoreRecordTime(h, now.seconds, now.milliseconds, now.micros);
-  StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
-  StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
-  StoreLE16(h + rec::kStatusId, statusId);
-  StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
-}
-
-bool TraceGate(ThrdStatHandle handle, uint32_t level) {
-  if (handle == nullptr) return false;
-  TraceContext* ctx = ContextOf(handle);
-  return ContextActive(ctx) && level <= ContextLevel(ctx);
-}
-
 void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
                       const void* data, uint32_t length) {
   uint32_t n = length & 0xFFFFu;
   if (data == nullptr || n == 0) return;
   n = std::min(n, kMaxDataBytes);
+  if (handle != nullptr && n <= kSmallScratchBytes) {
+    BuildSmall(ContextOf(handle), id, kind, category, mark, static_cast<const uint8_t*>(data), n);
+    return;
+  }
   TraceContext* ctx = handle != nullptr ? ContextOf(handle) : nullptr;
   uint16_t statusId = 0;
   uint32_t owner = 0;
@@ -132,7 +170,7 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   // bytes (the builder's own scratch area), so that rings take it whole.
   alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
   uint8_t* const header = image;
-  TraceFillHeader(header, id, kind, category, n, statusId, owner);
+  FillHeader(header, id, kind, category, n, statusId, owner);
   const auto* bytes = static_cast<const uint8_t*>(data);
 
   // Lock order: the context's lock, then ctrlLock (for the shared scratch
@@ -150,6 +188,13 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
     if (ctrlLock != nullptr) port::MutexUnlock(ctrlLock);
   }
   if (recordLock != nullptr) port::MutexUnlock(recordLock);
+}
+
+void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
+  uint8_t data[4];
+  StoreLE16(data, a);
+  StoreLE16(data + 2, b);
+  BuildSmall(ContextOf(handle), id, 1, 0, 0, data, 4);
 }
 
 }  // namespace llc::trace
