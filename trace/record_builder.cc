@@ -66,17 +66,18 @@ inline void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const u
   OfferInFull(ctx, b, header, data, n);
 }
 
-// Fills the 40-byte record header (time, ids; the sequence number follows
-// under the record lock), every byte of it, four at a time.
+// Writes the 40-byte record header, every byte of it, four at a time: the
+// time read at the start of the record, the ids, and the sequence number
+// taken under the record lock. (The bytes are put together under the lock;
+// what they hold was read in the builder's order.)
 inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
-                       uint32_t ownerThreadId) {
-  const RecordTime now = ReadRecordTime();
+                       uint32_t ownerThreadId, const RecordTime& now, uint16_t sequence) {
   StoreLE32(h + rec::kMagic, LoadLE32(reinterpret_cast<const uint8_t*>(kRecordMagic)));
   // version 3, a zero byte, kind, category
   StoreLE32(h + rec::kVersion, 3u | ((kind & 0xFFu) << 16) | ((category & 0xFFu) << 24));
   StoreLE32(h + rec::kId, (id & 0xFFFFu) | (((n + kRecordHeaderBytes) & 0xFFFFu) << 16));
-  // byte 12: 3 and the microseconds' bits 16 to 19; byte 13 zero; sequence 0 for now
-  StoreLE32(h + rec::kTimeFlags, 3u | (((now.micros >> 16) & 0xFu) << 4));
+  // byte 12: 3 and the microseconds' bits 16 to 19; byte 13 zero; the sequence
+  StoreLE32(h + rec::kTimeFlags, 3u | (((now.micros >> 16) & 0xFu) << 4) | (static_cast<uint32_t>(sequence) << 16));
   StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
   StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
   StoreLE32(h + rec::kSeconds, now.seconds);
@@ -99,12 +100,12 @@ inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category
   alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
   uint8_t* const header = image;
   uint8_t* const scratch = image + kRecordHeaderBytes;
-  FillHeader(header, id, kind, category, n, statusId, owner);
+  const RecordTime now = ReadRecordTime();
   LLC_CRITICAL_SECTION* lock = ContextLock(ctx);
   port::MutexLock(lock);
   const uint16_t sequence = NextSequence();
-  StoreLE16(header + rec::kSequence, sequence);
-  Scramble(std::span<const uint8_t>(data, n), scratch, ScrambleKey(LoadLE16(header + rec::kMilliseconds), sequence));
+  FillHeader(header, id, kind, category, n, statusId, owner, now, sequence);
+  Scramble(std::span<const uint8_t>(data, n), scratch, ScrambleKey(now.milliseconds, sequence));
   uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
   if (mark != 0) cls |= kClassMark;
   if (ContextOutputFunc(ctx) != nullptr) {
@@ -170,14 +171,14 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   // bytes (the builder's own scratch area), so that rings take it whole.
   alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
   uint8_t* const header = image;
-  FillHeader(header, id, kind, category, n, statusId, owner);
+  const RecordTime now = ReadRecordTime();
   const auto* bytes = static_cast<const uint8_t*>(data);
 
   // Lock order: the context's lock, then ctrlLock (for the shared scratch
   // block), then fileLock and the file's byte lock (inside the writer).
   LLC_CRITICAL_SECTION* recordLock = ctx != nullptr ? ContextLock(ctx) : nullptr;
   if (recordLock != nullptr) port::MutexLock(recordLock);
-  StoreLE16(header + rec::kSequence, NextSequence());
+  FillHeader(header, id, kind, category, n, statusId, owner, now, NextSequence());
   if (n <= kSmallScratchBytes) {
     Route(ctx, &settings, id, kind, category, mark, header, bytes, n, image + kRecordHeaderBytes);
   } else {
