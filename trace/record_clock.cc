@@ -47,13 +47,13 @@ constexpr uint64_t kMaxWindowFrequency = uint64_t{1} << 42;
 
 }  // namespace
 
-constinit thread_local KeptReading t_keptReading LLC_STATIC_TLS = {0, 0, 0, 0, 0.0, 0, 0};
+constinit thread_local KeptReading t_keptReading LLC_STATIC_TLS = {0, 0, 0, 0, 0, 0, 0};
 
 RecordTime ReadSystemClock(uint64_t before, uint64_t freq) {
   const port::WallTime now = port::WallClock();
   const uint64_t after = port::PerfCounter();  // read right after the system clock
   KeptReading& k = t_keptReading;
-  k = KeptReading{after, 0, freq, 0, 0.0, now.seconds, now.milliseconds};
+  k = KeptReading{after, 0, freq, 0, 0, now.seconds, now.milliseconds};
   const uint64_t spread = after - before;
   if (freq != 0 && freq <= kMaxWindowFrequency && now.nanoseconds < 1000000u &&
       spread < kMaxSpreadNs * freq / 1000000000u) {
@@ -63,7 +63,7 @@ RecordTime ReadSystemClock(uint64_t before, uint64_t freq) {
       if (ticks > spread) k.window = ticks - spread;
     }
     k.secondStart = after - after % freq;
-    k.microsPerTick = 1000000.0 / static_cast<double>(freq);
+    k.microsPerTick = (uint64_t{1} << kKeptRateBits) * 1000000u / freq;  // no overflow: 2^44 x 10^6 < 2^64
   }
   return RecordTime{now.seconds, now.milliseconds, CounterMicros(after, freq)};
 }

@@ -28,13 +28,15 @@ struct KeptReading {
   uint64_t counter;  // read right after the system clock
   uint64_t window;   // ticks after `counter` still inside the same millisecond; 0: none
   uint64_t freq;     // the counter frequency the window was made for
-  // Where the counter's current second began, and microseconds per tick,
-  // so that the microsecond count of a record needs no division.
+  // Where the counter's current second began, and microseconds per tick
+  // as a fixed-point number with 44 fraction bits (floor(2^44 x 10^6 /
+  // freq)), so that the microsecond count of a record needs no division.
   uint64_t secondStart;
-  double microsPerTick;
+  uint64_t microsPerTick;
   uint32_t seconds;
   uint16_t milliseconds;
 };
+constexpr unsigned kKeptRateBits = 44;
 // In the static TLS block, so that a record reads it without a call.
 extern constinit thread_local KeptReading t_keptReading LLC_STATIC_TLS;
 
@@ -43,20 +45,15 @@ extern constinit thread_local KeptReading t_keptReading LLC_STATIC_TLS;
 RecordTime ReadSystemClock(uint64_t before, uint64_t freq);
 
 // CounterMicros(counter, k.freq) for a counter at or after k.secondStart:
-// the quotient estimated in floating point, then made exact in integers
-// (the estimate is off by at most one near a whole microsecond).
+// the quotient estimated with the fixed-point rate, then made exact. With
+// ticks < freq <= 2^42 the product stays below 2^44 x 10^6 < 2^64, and the
+// estimate is the exact quotient or one less (the rate is short by less
+// than one unit of 2^-44, times fewer than 2^42 ticks).
 inline uint32_t KeptMicros(const KeptReading& k, uint64_t counter) {
   const uint64_t ticks = counter - k.secondStart;
   if (ticks >= k.freq) return CounterMicros(counter, k.freq);
-  const uint64_t scaled = ticks * 1000000u;
-  // ticks < freq <= 2^42 here: the signed conversions are exact and quick.
-  uint64_t micros =
-      static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(ticks)) * k.microsPerTick));
-  if (micros * k.freq > scaled) {
-    --micros;
-  } else if ((micros + 1) * k.freq <= scaled) {
-    ++micros;
-  }
+  uint64_t micros = (ticks * k.microsPerTick) >> kKeptRateBits;
+  if ((micros + 1) * k.freq <= ticks * 1000000u) ++micros;
   return static_cast<uint32_t>(micros);
 }
 
