@@ -14,6 +14,7 @@
 
 #include "trace/reader.h"
 #include "trace/test_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ struct ToolRun {
 
 class LlcTraceTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/llc_trace_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_ + "/" + name;
+    std::string path = dir_.File(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -51,13 +45,13 @@ class LlcTraceTool : public ::testing::Test {
     return s.str();
   }
   ToolRun Tool(const std::string& args) {
-    std::string cmd = std::string(LLC_TRACE_TOOL) + " " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
+    std::string cmd = std::string(LLC_TRACE_TOOL) + " " + args + " >" + dir_.File("out") + " 2>" + dir_.File("err");
     int st = std::system(cmd.c_str());
-    return ToolRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), Slurp(dir_ + "/out"), Slurp(dir_ + "/err")};
+    return ToolRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), Slurp(dir_.File("out")), Slurp(dir_.File("err"))};
   }
   static size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
-  std::string dir_;
+  llc::testing::ScopedTempDir dir_{"llc_trace_tool"};
 };
 
 std::vector<uint8_t> GoodFile(uint32_t pid = 100) {
@@ -98,7 +92,7 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
 }
 
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
-  const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  const std::string deep = dir_.File(std::string(200, 'd')) + "/" + std::string(200, 'e');
   ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
   std::string f = deep + "/t.bin";
   std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
@@ -172,7 +166,7 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
     }
   }
   for (const char* cmd : {"show", "follow --for 5"}) {
-    ToolRun r = Tool(std::string(cmd) + " " + dir_ + "/missing.bin");
+    ToolRun r = Tool(std::string(cmd) + " " + dir_.File("missing.bin"));
     EXPECT_EQ(r.status, 1) << cmd;
     EXPECT_EQ(Lines(r.err), 1u) << cmd << ": " << r.err;
     EXPECT_NE(r.err.find("cannot open"), std::string::npos) << cmd;
@@ -203,7 +197,7 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   // waits for each step's output instead of relying on timing.
   auto old = GoodFile(1);
   std::string f = Write("t.bin", MakeFile({}));
-  std::string out = dir_ + "/follow.out";
+  std::string out = dir_.File("follow.out");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
