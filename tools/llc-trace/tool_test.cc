@@ -1,18 +1,24 @@
-// llc-trace on hand-made files: what it prints for good files, and one clear
-// message with a non-zero exit for each kind of bad input.
+// llc-trace on hand-made files (and on files of the library's writer where
+// their names matter): what it prints for good files, and one clear message
+// with a non-zero exit for each kind of bad input.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "llc/thrdstat.h"
+#include "llc/trace.h"
 #include "trace/reader.h"
+#include "trace/record_builder.h"
 #include "trace/test_records.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,6 +124,35 @@ TEST_F(LlcTraceTool, GenerationsOldestFirst) {
   ASSERT_EQ(Lines(r.out), 9u);
   EXPECT_LT(r.out.find("pid=3"), r.out.find("pid=2"));
   EXPECT_LT(r.out.find("pid=2"), r.out.find("pid=1 "));
+}
+
+// A trace file name with a separator whose last part starts with a dot: the
+// library's writer names its generations by the dot ("sub/01.x"), and
+// llc-trace given the settings' directory and name finds exactly those;
+// given only the path it takes ".x" as the name (".x01", none here).
+TEST_F(LlcTraceTool, GenerationsOfANameWithADotAfterASeparator) {
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.File("sub")));
+  LLCTrace_SetIniInfo(nullptr, 1, 0, dir_.c_str(), "sub/.x", 2, 1 /* KiB */, 0x4, 0xFFFFFFFFu, 0, 4);
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  // 44 bytes a record: a 1 KiB file holds 23, so the file rotates twice.
+  for (int i = 0; i < 60; ++i) llc::trace::TraceRecordBuild(nullptr, 7, 3, 16, 0, "free", 4);
+  LLCThrdStat_FreeCtrl();
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("sub"))) written.insert(e.path().filename());
+  ASSERT_EQ(written, (std::set<std::string>{".x", "01.x", "02.x"}));
+
+  ToolRun r = Tool("check --generations --dir " + dir_.path() + " sub/.x");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string sub = dir_.File("sub/");
+  EXPECT_EQ(r.out.find(sub + "02.x: ok"), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n" + sub + "01.x: ok"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n" + sub + ".x: ok"), std::string::npos) << r.out;
+  EXPECT_EQ(Lines(r.out), 3u) << r.out;
+
+  r = Tool("check --generations " + sub + ".x");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find(sub + ".x: ok"), 0u) << r.out;
+  EXPECT_EQ(Lines(r.out), 1u) << r.out;
 }
 
 TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
