@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "  follow   print new records of one file as they arrive, across rotations\n"
     "  check    verify the header and every record; exit status 1 when anything is wrong\n"
     "  stats    records per kind, per process and per thread, first and last time\n"
-    "Run 'llc-trace COMMAND --help' for the options of a command.\n";
+    "Run 'llc-trace COMMAND --help' for the options of a command.\n"
+    "Exit status: 0 every file read and sound; 1 a file missing, not a trace file,\n"
+    "truncated or damaged; 2 usage error.\n";
 
 constexpr const char* kFilterHelp =
     "  --pid N        only records of process N\n"
