@@ -3,7 +3,6 @@
 // under fileLock and the byte lock. Every record arrives once and whole, and
 // sequence numbers are unique within the process.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "trace/format.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ void Work(unsigned t) {
 }
 
 TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
-  char tmpl[] = "/tmp/llc_threads_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const llc::testing::ScopedTempDir dir("llc_threads");
   LLCTrace_SetIniInfo(nullptr, 1, 0, dir.c_str(), "threads.trc", 2, 1024, 0x4, 0xFFFFFFFFu, 0, 16);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
   std::vector<std::thread> threads;
@@ -54,7 +52,7 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
 
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(llc::trace::ReadWholeFile(dir + "/threads.trc", &bytes, &error)) << error;
+  ASSERT_TRUE(llc::trace::ReadWholeFile(dir.File("threads.trc"), &bytes, &error)) << error;
   llc::trace::TraceReader reader(bytes);
   llc::trace::Record r;
   std::map<uint16_t, std::set<uint16_t>> points;  // status id -> B values
@@ -77,17 +75,14 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
     EXPECT_EQ(bs.size(), kRounds) << status;
     EXPECT_EQ(datas[status], kRounds) << status;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // Records without a context follow the settings, which another thread may
 // load again at any time: every record lands whole in one of the two trace
 // files, never under a path mixed from both.
 TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
-  char tmpl[] = "/tmp/llc_threads_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  const std::string dirs[2] = {dir + "/a", dir + "/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+  const llc::testing::ScopedTempDir dir("llc_threads");
+  const std::string dirs[2] = {dir.File("a"), dir.File("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")};
   for (const std::string& d : dirs) ASSERT_TRUE(std::filesystem::create_directory(d));
   LLCTrace_SetIniInfo(nullptr, 1, 0, dirs[0].c_str(), "free.trc", 0, 1024, 0x4, 0xFFFFFFFFu, 0, 4);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
@@ -115,7 +110,6 @@ TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
     EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
   }
   EXPECT_EQ(found, static_cast<size_t>(kRecords));
-  std::filesystem::remove_all(dir);
 }
 
 // Sequence numbers of one control's life are unique even when a thread kept

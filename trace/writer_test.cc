@@ -3,10 +3,7 @@
 // written into a file with little room, foreign files. Files are read back
 // with the reader.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +14,7 @@
 #include "trace/reader.h"
 #include "trace/ring.h"
 #include "trace/test_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::trace {
 namespace {
@@ -24,6 +22,7 @@ namespace {
 using testing::MakeFile;
 using testing::MakeRecord;
 using testing::RecordSpec;
+using llc::testing::ScopedTempDir;
 
 std::vector<uint8_t> Record(uint16_t id, uint32_t dataBytes, uint8_t fill = 0x5A) {
   return MakeRecord(RecordSpec{.kind = 4, .category = 48, .id = id, .sequence = id,
@@ -32,13 +31,7 @@ std::vector<uint8_t> Record(uint16_t id, uint32_t dataBytes, uint8_t fill = 0x5A
 
 class TraceWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/llc_writer_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/trace.bin";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_.File("trace.bin"); }
 
   FileTarget Target(uint32_t max, uint8_t generations) const {
     return FileTarget{path_.c_str(), static_cast<uint8_t>(path_.size() - 4), generations, max, nullptr};
@@ -72,7 +65,8 @@ class TraceWriter : public ::testing::Test {
   }
   std::string Gen(unsigned k) const { return GenerationPath(path_, k); }
 
-  std::string dir_, path_;
+  ScopedTempDir dir_{"llc_writer"};
+  std::string path_;
 };
 
 struct Ring {
