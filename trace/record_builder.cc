@@ -109,7 +109,7 @@ inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category
   uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
   if (mark != 0) cls |= kClassMark;
   if (ContextOutputFunc(ctx) != nullptr) {
-    CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
+    CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);  // n: after the cuts
   } else {
     Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, true);
     Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, true);
