@@ -16,6 +16,14 @@ constexpr uint8_t kEoi = 0xD9;
 
 bool IsRestart(uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
 
+// Fill bytes: any number of 0xFF bytes may stand before a marker. From `at`,
+// the position of the first byte that is not 0xFF (the stream's length when
+// the run reaches it).
+std::size_t SkipFill(const JpegDecCtx& ctx, std::size_t at) {
+  while (at < ctx.length && ctx.stream[at] == 0xFF) ++at;
+  return at;
+}
+
 // The reader's state held in registers while a block is decoded: it goes
 // back into the context before the full refill or the slow path runs and is
 // taken up again afterwards.
@@ -99,12 +107,14 @@ void JpegProcessRestart(JpegDecCtx& ctx) {
       ctx.markerMet = 0;
       ctx.markerCode = 0;
     }
-  } else if (ctx.length - ctx.scanPos >= 2 && ctx.stream[ctx.scanPos] == 0xFF) {
-    uint8_t code = ctx.stream[ctx.scanPos + 1];
+  } else if (ctx.scanPos < ctx.length && ctx.stream[ctx.scanPos] == 0xFF &&
+             SkipFill(ctx, ctx.scanPos + 1) < ctx.length) {
+    const std::size_t at = SkipFill(ctx, ctx.scanPos + 1);
+    uint8_t code = ctx.stream[at];
     if (IsRestart(code)) {
-      ctx.scanPos += 2;
+      ctx.scanPos = at + 1;
     } else if (code == kEoi) {
-      ctx.scanPos += 2;
+      ctx.scanPos = at + 1;
       ctx.markerMet = 1;
       ctx.markerCode = kEoi;
       ctx.eoiSeen = 1;
@@ -204,6 +214,23 @@ void JpegFillBitBuffer(JpegDecCtx& ctx, uint32_t buffer, int32_t count, int32_t 
           continue;
         }
         uint8_t code = ctx.stream[ctx.scanPos++];
+        if (code == 0xFF) {
+          // Fill bytes. With restart intervals the marker is the code after
+          // the last of them. Without, a second 0xFF is the marker's code,
+          // except where the fill bytes stand before EOI: the picture's end.
+          const std::size_t at = SkipFill(ctx, ctx.scanPos);
+          if (ctx.restartInterval != 0) {
+            if (at >= ctx.length) {
+              ctx.scanPos = ctx.length;
+              continue;  // the end of the bytes, as above
+            }
+            code = ctx.stream[at];
+            ctx.scanPos = at + 1;
+          } else if (at < ctx.length && ctx.stream[at] == kEoi) {
+            code = kEoi;
+            ctx.scanPos = at + 1;
+          }
+        }
         if (code != 0) {
           ctx.markerMet = 1;
           ctx.markerCode = code;
@@ -570,13 +597,16 @@ void JpegRowStartReset(JpegDecCtx& ctx) {
 
 void JpegBetweenRowsMarker(JpegDecCtx& ctx) {
   if (ctx.markerMet != 0 || ctx.eoiSeen) return;
-  if (ctx.length - ctx.scanPos < 2) return;
-  const uint8_t* s = ctx.stream + ctx.scanPos;
-  if (s[0] != 0xFF || s[1] == 0x00) return;
-  ctx.scanPos += 2;
+  if (ctx.scanPos >= ctx.length || ctx.stream[ctx.scanPos] != 0xFF) return;
+  // With restart intervals, fill bytes before the marker are passed over.
+  std::size_t at = ctx.scanPos + 1;
+  if (ctx.restartInterval != 0) at = SkipFill(ctx, at);
+  if (at >= ctx.length || ctx.stream[at] == 0x00) return;
+  const uint8_t code = ctx.stream[at];
+  ctx.scanPos = at + 1;
   ctx.markerMet = 1;
-  ctx.markerCode = s[1];
-  if (s[1] == kEoi) ctx.eoiSeen = 1;
+  ctx.markerCode = code;
+  if (code == kEoi) ctx.eoiSeen = 1;
 }
 
 }  // namespace llc

@@ -31,13 +31,12 @@ std::string Describe(const EncodeOptions& o) {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
 
-void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
-  SCOPED_TRACE(Describe(o));
-  std::vector<uint8_t> jpeg = PeerEncode(o, seed);
+// Our decode of `jpeg` (both entries) must equal the peer's, a w x h picture.
+void ExpectStreamMatchesPeer(const std::vector<uint8_t>& jpeg, int width, int height) {
   int w = 0, h = 0;
   std::vector<uint8_t> expected = PeerDecodeGrey(jpeg, &w, &h);
-  ASSERT_EQ(w, o.width);
-  ASSERT_EQ(h, o.height);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
 
   uint8_t* bmp = nullptr;
   ASSERT_EQ(D_JpegToDibEx(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &bmp), 0u);
@@ -65,6 +64,25 @@ void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
   EXPECT_EQ(std::memcmp(bmp, bmp2, 1078 + static_cast<size_t>(stride) * h), 0);
   D_JpegFreeDib(bmp);
   D_JpegFreeDib(bmp2);
+}
+
+void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
+  SCOPED_TRACE(Describe(o));
+  ExpectStreamMatchesPeer(PeerEncode(o, seed), o.width, o.height);
+}
+
+// The stream with `fill` 0xFF fill bytes put before every marker of the scan
+// data (the RSTn markers and EOI), as an encoder may write them.
+std::vector<uint8_t> WithFillBytes(const std::vector<uint8_t>& jpeg, int fill) {
+  size_t p = 2;  // after SOI
+  while (p + 4 <= jpeg.size() && jpeg[p + 1] != 0xDA) p += 2 + (jpeg[p + 2] << 8 | jpeg[p + 3]);
+  p += 2 + (jpeg[p + 2] << 8 | jpeg[p + 3]);
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(p));
+  for (; p < jpeg.size(); ++p) {
+    if (jpeg[p] == 0xFF && p + 1 < jpeg.size() && jpeg[p + 1] != 0x00) out.insert(out.end(), fill, 0xFF);
+    out.push_back(jpeg[p]);
+  }
+  return out;
 }
 
 constexpr Layout kLayouts[] = {Layout::kGrey, Layout::kH1V1, Layout::kH2V1, Layout::kH2V2};
@@ -136,6 +154,30 @@ TEST(JpegPeer, RestartIntervals) {
       o.optimize = rows == 2;
       o.restartRows = rows;
       ExpectMatchesPeer(o, seed++);
+    }
+  }
+}
+
+TEST(JpegPeer, FillBytesBeforeMarkers) {
+  uint32_t seed = 350;
+  for (Layout l : kLayouts) {
+    for (int mcus : {0, 1, 3}) {
+      for (int fill : {1, 3}) {
+        // Narrow pictures, so that the reader's read-ahead meets the markers
+        // inside rows as well as at their ends; and a whole row per interval.
+        for (auto& s : std::vector<std::pair<int, int>>{{9, 17}, {75, 41}}) {
+          EncodeOptions o;
+          o.layout = l;
+          o.width = s.first;
+          o.height = s.second;
+          o.quality = 85;
+          o.restartMcus = mcus;
+          o.restartRows = mcus == 0 && fill == 3 ? 1 : 0;
+          SCOPED_TRACE(Describe(o) + " fill " + std::to_string(fill));
+          std::vector<uint8_t> jpeg = WithFillBytes(PeerEncode(o, seed++), fill);
+          ExpectStreamMatchesPeer(jpeg, o.width, o.height);
+        }
+      }
     }
   }
 }
