@@ -1,12 +1,14 @@
 // The decoder against the peer codec: streams made by its compressor in every
 // layout, size class, quality, table kind and restart arrangement must decode
-// to exactly the grey levels that its decompressor gives.
+// to exactly the grey levels that its decompressor gives; and the vector
+// kernels must decode them, and corrupt forms of them, as the portable ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "imaging/jpeg/jpeg_peer_util.h"
+#include "imaging/jpeg/kernels.h"
 #include "llc/jpeg.h"
 
 namespace llc::testing {
@@ -202,6 +204,62 @@ TEST(JpegPeer, LargePictures) {
       o.height = s.second;
       o.quality = 90;
       ExpectMatchesPeer(o, seed++);
+    }
+  }
+}
+
+// Whole decodes with the vector kernels and with the portable ones, of
+// valid streams and of corrupt ones (bytes set at random, 0xFF put in, bits
+// flipped): the same result and the same bytes.
+TEST(JpegPeer, VectorAndPortableKernelsDecodeAlike) {
+  if (!JpegUseAvx2()) GTEST_SKIP() << "no vector kernels on this processor";
+  uint32_t state = 99;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  auto decode = [](const std::vector<uint8_t>& s, bool wide, std::vector<uint8_t>* out) {
+    JpegAllowAvx2(wide);
+    uint8_t* bmp = nullptr;
+    uint32_t rc = D_JpegToDibEx(s.data(), static_cast<uint32_t>(s.size()), &bmp);
+    JpegAllowAvx2(true);
+    out->clear();
+    if (rc == 0) {
+      out->assign(bmp, bmp + Le32(bmp + 2));
+      D_JpegFreeDib(bmp);
+    }
+    return rc;
+  };
+  uint32_t seed = 600;
+  for (Layout l : kLayouts) {
+    for (int q : {20, 90, 100}) {
+      EncodeOptions o;
+      o.layout = l;
+      o.width = 97;
+      o.height = 37;
+      o.quality = q;
+      o.restartMcus = q == 20 ? 5 : 0;
+      const std::vector<uint8_t> clean = PeerEncode(o, seed++);
+      for (int m = 0; m < 60; ++m) {
+        std::vector<uint8_t> s = clean;
+        for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+          const size_t at = 200 + next() % (s.size() - 202);  // past the tables, mostly
+          switch (m == 0 ? 3 : next() % 3) {
+            case 0: s[at] = static_cast<uint8_t>(next()); break;
+            case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), 0xFF); break;
+            case 2: s[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;
+            default: break;  // the clean stream
+          }
+        }
+        SCOPED_TRACE(Describe(o) + " mutation " + std::to_string(m));
+        std::vector<uint8_t> wide, portable;
+        const uint32_t rcWide = decode(s, true, &wide);
+        const uint32_t rcPortable = decode(s, false, &portable);
+        ASSERT_EQ(rcWide, rcPortable);
+        ASSERT_TRUE(wide == portable);
+      }
     }
   }
 }
