@@ -185,13 +185,13 @@ void JpegMakeDerivedTable(const JpegHuffTable& table, JpegDerivedTable* d) {
     int32_t s = d->lookSym[look >> 2] & 15;
     if (s == 0) {
       // End of block, or a run of sixteen zeros (r = 15).
-      d->fastAc[look] = (r == 15 ? 15 : 64) << 8 | l;
+      d->fastAc[look] = (r == 15 ? 15 : 64) << 8 | l << 4 | l;
       continue;
     }
     if (l + s > 10) continue;
     int32_t v = static_cast<int32_t>((look >> (10 - l - s)) & ((1u << s) - 1));
     if (v < kExtendTest[s]) v += kExtendOffset[s];
-    d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | (l + s);
+    d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | l << 4 | (l + s);
   }
 }
 
@@ -308,7 +308,7 @@ void DecodeBlockExact(JpegDecCtx& ctx, int32_t* block, uint32_t component, int k
       int32_t fast = ac.fastAc[(bits.buffer >> (bits.count - 10)) & 0x3FF];
       if (fast != 0) {
         k += (fast >> 8) & 0xFF;
-        bits.count -= fast & 0xFF;
+        bits.count -= fast & 0xF;
         if (k > 63) break;
         block[kJpegZigzag[k]] = fast >> 16;  // 0 for a run of sixteen zeros
         continue;
@@ -370,6 +370,27 @@ constexpr RefillTable MakeRefillTable() {
 }
 constexpr RefillTable kRefill = MakeRefillTable();
 constexpr const uint8_t (&kRefillCount)[17][64] = kRefill.counts;
+
+// The count after a coefficient from the combined table, by the entry's low
+// byte (code length << 4 | code and value bits) and the count before: the
+// refill for 8 bits, the code, the refill for the value's bits, the value.
+struct FastCountTable {
+  uint8_t counts[256][64];
+};
+constexpr FastCountTable MakeFastCountTable() {
+  FastCountTable t{};
+  for (int code = 1; code <= 8; ++code) {
+    for (int used = code; used <= 10; ++used) {
+      for (int count = 0; count <= 32; ++count) {
+        int c = kRefill.counts[8][count] - code;
+        c = kRefill.counts[used - code][c] - (used - code);
+        t.counts[code << 4 | used][count] = static_cast<uint8_t>(c);
+      }
+    }
+  }
+  return t;
+}
+constexpr FastCountTable kFastCount = MakeFastCountTable();
 
 struct FastBits {
   const uint8_t* stream;
@@ -462,31 +483,51 @@ inline int DecodeCoefficients(FastBits& b, const JpegDerivedTable& dc, const Jpe
   int32_t pred = static_cast<int32_t>(static_cast<uint32_t>(*dcPred) + static_cast<uint32_t>(diff));
   *dcPred = pred;
   block[0] = pred;
+  // `next` holds the bits from the bit position on (at least 47 of them)
+  // when the last coefficient came from the combined table: it is the last
+  // window moved by what that coefficient took, which is ready before the
+  // window at the new position could be loaded.
+  uint64_t next = b.CanLoad() ? b.Window() : 0;
   for (int k = 1; k < 64; ++k) {
     if (!b.CanLoad()) return k;
     w = b.Window();
-    const int32_t count0 = b.count;
+    // The combined table, as the exact reader takes it: with 10 bits
+    // buffered no refill is due for a code of at most 8 bits and a value
+    // that fit in them, so the schedule does not move.
+    const int32_t fast = ac.fastAc[next >> 54];
+    if (fast != 0) {
+      const int32_t count0 = b.count;
+      const int32_t used = fast & 0xF;
+      b.count = kFastCount.counts[fast & 0xFF][count0];
+      b.bitPos += static_cast<uint32_t>(used);
+      next = w << used;
+      k += (fast >> 8) & 0xFF;
+      if (k > 63) {
+        // End of block, or a run past the end. In the latter the symbol
+        // path takes no value bits; only the exact reader's combined table,
+        // taken with 10 bits buffered, has consumed them.
+        const int32_t code = (fast >> 4) & 0xF;
+        if (count0 < 10 && used > code) {
+          b.count = kRefillCount[8][count0] - code;
+          b.bitPos -= static_cast<uint32_t>(used - code);
+        }
+        break;
+      }
+      block[kJpegZigzag[k]] = fast >> 16;  // 0 for a run of sixteen zeros
+      continue;
+    }
     int symbol = b.Symbol(ac, w, &length);
     int r = symbol >> 4;
     s = symbol & 15;
     if (s != 0) {
       k += r;
-      if (k > 63) {
-        // A run past the end of the block ends it. The exact reader's
-        // combined table (taken with 10 bits buffered, for a code of at most
-        // 8 bits whose value fits in the 10) has consumed the value's bits
-        // too; its symbol path has not.
-        if (count0 >= 10 && length <= 8 && length + s <= 10) {
-          b.count -= s;
-          b.bitPos += static_cast<uint32_t>(s);
-        }
-        break;
-      }
+      if (k > 63) break;  // a run past the end of the block ends it
       block[kJpegZigzag[k]] = b.Extra(w << length, s);
     } else {
       if (r != 15) break;
       k += 15;
     }
+    next = b.CanLoad() ? b.Window() : 0;
   }
   return 64;
 }

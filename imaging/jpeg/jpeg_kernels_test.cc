@@ -37,6 +37,7 @@ class JpegKernels : public ::testing::Test {
   JpegDecCtx ctx_;
 };
 
+#if LLC_JPEG_AVX2
 // A coefficient block of one of several kinds: natural (sparse, small),
 // huge values that wrap, columns and rows that take the shortcuts, the
 // extremes of 32 bits.
@@ -70,6 +71,7 @@ void FillBlock(Random& rnd, int kind, int32_t coef[64]) {
       break;
   }
 }
+#endif
 
 TEST_F(JpegKernels, InverseDctMatchesPortable) {
 #if LLC_JPEG_AVX2
