@@ -491,9 +491,9 @@ inline int DecodeCoefficients(FastBits& b, const JpegDerivedTable& dc, const Jpe
   for (int k = 1; k < 64; ++k) {
     if (!b.CanLoad()) return k;
     w = b.Window();
-    // The combined table, as the exact reader takes it: with 10 bits
-    // buffered no refill is due for a code of at most 8 bits and a value
-    // that fit in them, so the schedule does not move.
+    // The combined table (a code of at most 8 bits and its value within
+    // 10 bits) at any count: the exact reader's refills for the code and for
+    // the value come from kFastCount in one lookup.
     const int32_t fast = ac.fastAc[next >> 54];
     if (fast != 0) {
       const int32_t count0 = b.count;
