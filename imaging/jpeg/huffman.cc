@@ -1,6 +1,7 @@
 // Entropy decoding: derived Huffman tables, the bit reader with its handling
 // of stuffed bytes and markers, block decoding, MCU rows, restart intervals
 // and the steps around each row that resynchronise after a marker.
+#include <atomic>
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
@@ -568,9 +569,16 @@ bool BufferedBitsAreInPlace(const JpegDecCtx& ctx) {
 
 }  // namespace
 
+namespace {
+// Cleared by tests that compare the fast path with the exact reader alone.
+constinit std::atomic<bool> g_fastReader{true};
+}  // namespace
+
+void testing::JpegAllowFastReader(bool allow) { g_fastReader.store(allow, std::memory_order_relaxed); }
+
 void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   int k = 0;
-  if (ctx.markerMet == 0 && ctx.eoiSeen == 0) {
+  if (ctx.markerMet == 0 && ctx.eoiSeen == 0 && g_fastReader.load(std::memory_order_relaxed)) {
     if (ctx.plainEnd < ctx.scanPos + kPlainMargin) FindPlainEnd(ctx);
     if (ctx.plainEnd >= ctx.scanPos + 8 && BufferedBitsAreInPlace(ctx)) {
       k = DecodeBlockFast(ctx, block, component);
