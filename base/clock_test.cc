@@ -93,6 +93,30 @@ TEST_F(LocalTimeTest, ConvertsSecondsInTheLocalZone) {
   }
 }
 
+// Every value of the 32-bit seconds field is a date: also those past 2038,
+// where a signed 32-bit count of seconds ends.
+TEST_F(LocalTimeTest, ConvertsTheWholeRangeOfTheSecondsField) {
+  struct Case {
+    uint32_t seconds;
+    uint32_t year, month, day, hour, minute, second;
+  };
+  UseZone("UTC0");
+  for (Case c : {Case{0u, 1970, 1, 1, 0, 0, 0}, Case{0x7FFFFFFFu, 2038, 1, 19, 3, 14, 7},
+                 Case{0x80000000u, 2038, 1, 19, 3, 14, 8}, Case{0xFFFFFFFFu, 2106, 2, 7, 6, 28, 15}}) {
+    LLCTimeValue t{c.seconds, 0, 999};
+    LLCCalendarTime cal;
+    std::memset(&cal, 0, sizeof cal);
+    LLC_LocalTime(&t, &cal);
+    EXPECT_EQ(cal.year, c.year) << c.seconds;
+    EXPECT_EQ(cal.month, c.month) << c.seconds;
+    EXPECT_EQ(cal.day, c.day) << c.seconds;
+    EXPECT_EQ(cal.hour, c.hour) << c.seconds;
+    EXPECT_EQ(cal.minute, c.minute) << c.seconds;
+    EXPECT_EQ(cal.second, c.second) << c.seconds;
+    EXPECT_EQ(cal.milliseconds, 999u) << c.seconds;
+  }
+}
+
 TEST_F(LocalTimeTest, NullTimeGivesNowAndNullOutIsIgnored) {
   UseZone("UTC0");
   LLCCalendarTime cal;
