@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -176,6 +179,100 @@ TEST(FloatingPoint, StatusReportsMaskedZeroDivideOnce) {
   EXPECT_EQ(LLC_GetFPStatus(), 0u);
   LLC_SetFP(static_cast<int32_t>(saved));
 }
+
+// Each exception flag comes back as its own bit: a table of operations and
+// the IEEE exceptions that they raise.
+TEST(FloatingPoint, StatusNamesEachException) {
+  struct Case {
+    const char* what;
+    double a, b;
+    char op;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"1 / 0", 1.0, 0.0, '/', LLC_FP_ZERODIVIDE},
+      {"0 / 0", 0.0, 0.0, '/', LLC_FP_INVALID},
+      {"1e308 * 10", 1e308, 10.0, '*', LLC_FP_OVERFLOW | LLC_FP_INEXACT},
+      {"1e-300 * 1e-300", 1e-300, 1e-300, '*', LLC_FP_UNDERFLOW | LLC_FP_INEXACT},
+      {"1 / 3", 1.0, 3.0, '/', LLC_FP_INEXACT},
+      {"smallest denormal * 2", DBL_TRUE_MIN, 2.0, '*', LLC_FP_DENORMAL},
+      {"2 * 3", 2.0, 3.0, '*', 0},
+  };
+  uint32_t saved = LLC_SetFP(-1);
+  for (const Case& c : cases) {
+    LLC_GetFPStatus();
+    volatile double a = c.a, b = c.b;
+    volatile double r = c.op == '/' ? a / b : a * b;
+    (void)r;
+    EXPECT_EQ(LLC_GetFPStatus(), c.expected) << c.what;
+    EXPECT_EQ(LLC_GetFPStatus(), 0u) << c.what << ": the first read clears";
+  }
+  LLC_SetFP(static_cast<int32_t>(saved));
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The precision field sets how many significand bits the x87 unit keeps,
+// where x86 computes long double: 1 + 2^-30 needs more than 24 bits, 1 + 2^-60
+// more than 53.
+TEST(FloatingPoint, PrecisionFieldRoundsX87Results) {
+  struct Case {
+    uint32_t precision;
+    bool keeps30, keeps60;
+  };
+  uint32_t saved = LLC_GetFP();
+  for (Case c : {Case{0x20000u, false, false}, Case{0x10000u, true, false}, Case{0u, true, true}}) {
+    LLC_SetFP(static_cast<int32_t>(0x1Fu | c.precision));
+    volatile long double one = 1.0L, e30 = std::ldexp(1.0L, -30), e60 = std::ldexp(1.0L, -60);
+    volatile long double sum30 = one + e30, sum60 = one + e60;
+    EXPECT_EQ(sum30 != one, c.keeps30) << std::hex << c.precision;
+    EXPECT_EQ(sum60 != one, c.keeps60) << std::hex << c.precision;
+  }
+  LLC_SetFP(static_cast<int32_t>(saved));
+  LLC_GetFPStatus();
+}
+#endif
+
+#if !defined(_WIN32)
+// Clearing a mask makes that exception trap (SIGFPE) and leaves the others
+// quiet: each case unmasks one exception and raises it, in a child process.
+constexpr int kTrapped = 42;
+void ExitTrapped(int) { std::_Exit(kTrapped); }
+
+TEST(FloatingPointDeathTest, ClearedMaskTrapsItsException) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    uint32_t mask;  // the exception that the operation raises
+    uint32_t alsoRaised;
+    double a, b;
+    char op;
+  };
+  const Case cases[] = {
+      {"zero divide", LLC_FP_ZERODIVIDE, 0, 1.0, 0.0, '/'},
+      {"invalid", LLC_FP_INVALID, 0, 0.0, 0.0, '/'},
+      {"overflow", LLC_FP_OVERFLOW, LLC_FP_INEXACT, 1e308, 10.0, '*'},
+      {"underflow", LLC_FP_UNDERFLOW, LLC_FP_INEXACT, 1e-300, 1e-300, '*'},
+      {"inexact", LLC_FP_INEXACT, 0, 1.0, 3.0, '/'},
+  };
+  for (const Case& c : cases) {
+    auto raise = [&c](uint32_t unmasked) {
+      std::signal(SIGFPE, &ExitTrapped);
+      LLC_SetFP(-1);
+      LLC_GetFPStatus();
+      LLC_SetFP(static_cast<int32_t>(LLC_FP_DEFAULT & ~unmasked));
+      volatile double a = c.a, b = c.b;
+      volatile double r = c.op == '/' ? a / b : a * b;
+      volatile double again = r + 0.0;  // the x87 unit traps at its next instruction
+      (void)again;
+      LLC_SetFP(-1);
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(raise(c.mask), ::testing::ExitedWithCode(kTrapped), "") << c.what;
+    // Every other exception unmasked: this operation does not trap.
+    EXPECT_EXIT(raise(0x1Fu & ~c.mask & ~c.alsoRaised), ::testing::ExitedWithCode(0), "") << c.what;
+  }
+}
+#endif
 
 TEST(ByteOrder, LittleEndianCopy) {
   EXPECT_EQ(LLCIsBigEndianSystem(), 0u);  // x86 targets only, for now
