@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -52,12 +53,17 @@ TEST(Clock, GetTimeIsWallClockWithZeroPad) {
   }
 }
 
+// The counter counts milliseconds: what it shows across a sleep is at least
+// the sleep and at most what a steady clock read around it shows (plus the
+// counter's own granularity), however long the sleep really took.
 TEST(Clock, MilliSecondCounterAdvancesWithSleep) {
+  auto outerStart = std::chrono::steady_clock::now();
   uint32_t t0 = LLC_GetMilliSecond();
   LLC_MilliSleep(30);
   uint32_t elapsed = LLC_DiffSecond(t0, LLC_GetMilliSecond());
+  auto outer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - outerStart);
   EXPECT_GE(elapsed, 30u);
-  EXPECT_LT(elapsed, 5000u);
+  EXPECT_LE(elapsed, static_cast<uint64_t>(outer.count()) + 20u);
 }
 
 class LocalTimeTest : public ::testing::Test {
