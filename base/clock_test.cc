@@ -238,6 +238,32 @@ TEST(FloatingPoint, PrecisionFieldRoundsX87Results) {
 }
 #endif
 
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(_WIN32)
+uint32_t ReadMxcsr() {
+  uint32_t v;
+  __asm__ __volatile__("stmxcsr %0" : "=m"(v));
+  return v;
+}
+void WriteMxcsr(uint32_t v) { __asm__ __volatile__("ldmxcsr %0" : : "m"(v)); }
+
+// LLC_SetFP leaves the denormal mask as it is in both units, also when the
+// SSE unit's differs from the x87 unit's (a client may set MXCSR itself).
+TEST(FloatingPoint, SetLeavesTheSseDenormalMask) {
+  constexpr uint32_t kMxcsrDenormalMask = 1u << 8;
+  const uint32_t savedWord = LLC_GetFP(), savedCsr = ReadMxcsr();
+  for (uint32_t dm : {0u, kMxcsrDenormalMask}) {
+    WriteMxcsr((savedCsr & ~kMxcsrDenormalMask) | dm);
+    LLC_SetFP(-1);
+    EXPECT_EQ(ReadMxcsr() & kMxcsrDenormalMask, dm);
+    LLC_SetFP(static_cast<int32_t>(LLC_FP_DEFAULT | 0x300u));
+    EXPECT_EQ(ReadMxcsr() & kMxcsrDenormalMask, dm);
+    EXPECT_EQ(ReadMxcsr() & 0x6000u, 0x6000u) << "rounding toward zero reached the SSE unit";
+  }
+  WriteMxcsr(savedCsr);
+  LLC_SetFP(static_cast<int32_t>(savedWord));
+}
+#endif
+
 #if !defined(_WIN32)
 // Clearing a mask makes that exception trap (SIGFPE) and leaves the others
 // quiet: each case unmasks one exception and raises it, in a child process.
