@@ -41,13 +41,19 @@ TEST(Clock, DiffSecondWraps) {
 TEST(Clock, GetTimeIsWallClockWithZeroPad) {
   LLCTimeValue a, b;
   std::memset(&a, 0xFF, sizeof a);
+  std::memset(&b, 0xFF, sizeof b);
+  int64_t before = static_cast<int64_t>(time(nullptr));
   LLC_GetTime(&a);
   LLC_GetTime(&b);
+  int64_t after = static_cast<int64_t>(time(nullptr));
   LLC_GetTime(nullptr);
   EXPECT_EQ(a.reserved, 0);
+  EXPECT_EQ(b.reserved, 0);
   EXPECT_LT(a.milliseconds, 1000);
-  long now = static_cast<long>(time(nullptr));
-  EXPECT_LE(std::labs(now - static_cast<long>(a.seconds)), 2);
+  // time() may run up to a clock tick behind the precise clock.
+  EXPECT_LE(before, static_cast<int64_t>(a.seconds));
+  EXPECT_LE(static_cast<int64_t>(b.seconds), after + 1);
+  EXPECT_LE(a.seconds, b.seconds);
   if (a.seconds == b.seconds) {
     EXPECT_LE(a.milliseconds, b.milliseconds);
   }
