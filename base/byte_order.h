@@ -4,9 +4,17 @@
 #ifndef LLC_BASE_BYTE_ORDER_H_
 #define LLC_BASE_BYTE_ORDER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace llc {
+
+// LLCSetDataFromLittleEndian for a machine of the given byte order: copies n
+// bytes from src to dst (they may overlap or be the same), then on a
+// big-endian machine reverses them, so that one little-endian value of n
+// bytes becomes a native one. Taking the order as an argument lets the
+// big-endian path be checked on any machine.
+void SetDataFromLittleEndian(void* dst, const void* src, std::size_t n, bool bigEndianMachine);
 
 inline uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 

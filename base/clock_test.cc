@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/byte_order.h"
 #include "llc/clock.h"
 
 namespace {
@@ -324,6 +325,41 @@ TEST(ByteOrder, LittleEndianCopy) {
   LLCSetDataFromLittleEndian(overlap + 1, overlap, 4);
   EXPECT_EQ(std::memcmp(overlap, "\x01\x01\x02\x03\x04\x06", 6), 0);
   LLCSetDataFromLittleEndian(dst, src, 0);
+}
+
+// One little-endian value of n bytes, copied and (on a big-endian machine)
+// turned into the machine's order, for odd and even n, into another buffer
+// and in place.
+TEST(ByteOrder, LittleEndianValueOnEitherMachine) {
+  const unsigned char value[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  for (bool bigEndian : {false, true}) {
+    for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 8u}) {
+      unsigned char expected[8];
+      for (std::size_t i = 0; i < n; ++i) expected[i] = bigEndian ? value[n - 1 - i] : value[i];
+      unsigned char copy[9];
+      std::memset(copy, 0xEE, sizeof copy);
+      llc::SetDataFromLittleEndian(copy, value, n, bigEndian);
+      EXPECT_EQ(std::memcmp(copy, expected, n), 0) << n << (bigEndian ? " big" : " little");
+      EXPECT_EQ(copy[n], 0xEE) << "nothing past n bytes";
+      unsigned char inPlace[8];
+      std::memcpy(inPlace, value, sizeof inPlace);
+      llc::SetDataFromLittleEndian(inPlace, inPlace, n, bigEndian);
+      EXPECT_EQ(std::memcmp(inPlace, expected, n), 0) << n << (bigEndian ? " big, in place" : " little, in place");
+    }
+  }
+  // A big-endian machine reads the bytes 01 00 00 00 as the value 1 once reversed.
+  const unsigned char one[4] = {1, 0, 0, 0};
+  unsigned char native[4];
+  llc::SetDataFromLittleEndian(native, one, 4, true);
+  EXPECT_EQ(std::memcmp(native, "\x00\x00\x00\x01", 4), 0);
+}
+
+TEST(ByteOrder, NonPositiveCountMovesNothing) {
+  unsigned char src[4] = {1, 2, 3, 4}, dst[4] = {9, 9, 9, 9};
+  for (int32_t count : {0, -1, INT32_MIN}) {
+    LLCSetDataFromLittleEndian(dst, src, count);
+    EXPECT_EQ(std::memcmp(dst, "\x09\x09\x09\x09", 4), 0) << count;
+  }
 }
 
 TEST(NoOps, ReturnAtOnce) {
