@@ -18,6 +18,12 @@ struct Releases {
     bool allZero;
   };
   std::vector<Entry> seen;
+  // Not watched by ThreadSanitizer: it gives a block of 0 bytes a usable size
+  // of 1 but keeps that byte's state from the block that was there before, so
+  // reading it (as the wipe check must) would look like a use after free.
+#if defined(__SANITIZE_THREAD__)
+  __attribute__((no_sanitize_thread))
+#endif
   static void Observe(const void* block, std::size_t wiped, void* ctx) {
     auto* self = static_cast<Releases*>(ctx);
     const auto* p = static_cast<const unsigned char*>(block);
