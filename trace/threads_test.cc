@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
+#include "trace/format.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
 #include "tests/support/temp_dir.h"
@@ -108,6 +110,42 @@ TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
     EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
   }
   EXPECT_EQ(found, static_cast<size_t>(kRecords));
+}
+
+// Sequence numbers of one control's life are unique even when a thread kept
+// part of a block of numbers from the control before: LLCThrdStat_FreeCtrl
+// and LLCThrdStat_CreateCtrl start the counter anew, and the numbers left in
+// the old block are handed out by the new counter as well.
+std::mutex g_seqMutex;
+std::vector<uint16_t> g_seqs;
+uint32_t KeepSequence(uint32_t, uint32_t, uint32_t, const void*, const void* header, uint32_t, uint32_t,
+                      uint32_t) {
+  std::lock_guard<std::mutex> lock(g_seqMutex);
+  g_seqs.push_back(llc::LoadLE16(static_cast<const uint8_t*>(header) + llc::trace::rec::kSequence));
+  return 0;
+}
+
+TEST(TraceThreads, SequencesStayUniqueAcrossANewControl) {
+  auto load = [] { LLCTrace_SetIniInfo(KeepSequence, 1, 0, "/tmp", "unused.trc", 0, 64, 0x4, 0, 1, 4); };
+  load();
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  llc::trace::TraceRecordBuild(nullptr, 1, 3, 16, 0, "old", 3);  // this thread takes a block
+  LLCThrdStat_FreeCtrl();
+  load();
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  {
+    std::lock_guard<std::mutex> lock(g_seqMutex);
+    g_seqs.clear();
+  }
+  std::thread other([] {
+    for (int i = 0; i < 64; ++i) llc::trace::TraceRecordBuild(nullptr, 2, 3, 16, 0, "other", 5);
+  });
+  other.join();
+  for (int i = 0; i < 64; ++i) llc::trace::TraceRecordBuild(nullptr, 3, 3, 16, 0, "main", 4);
+  LLCThrdStat_FreeCtrl();
+  std::lock_guard<std::mutex> lock(g_seqMutex);
+  ASSERT_EQ(g_seqs.size(), 128u);
+  EXPECT_EQ(std::set<uint16_t>(g_seqs.begin(), g_seqs.end()).size(), 128u);
 }
 
 }  // namespace
