@@ -3,9 +3,8 @@
 //
 // time_t is 64 bits wide here on every target, 32-bit ones included: a time
 // value's unsigned 32-bit seconds run to 2106, and a signed 32-bit time_t
-// ends in January 2038 (the build sets the 64-bit file offsets that this
-// needs on 32-bit glibc; 64-bit targets have a 64-bit time_t anyway).
-#define _TIME_BITS 64
+// ends in January 2038 (the build sets _TIME_BITS=64 with the 64-bit file
+// offsets for every file; 64-bit targets have a 64-bit time_t anyway).
 #include <errno.h>
 #include <fcntl.h>
 #include <time.h>

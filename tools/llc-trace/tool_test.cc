@@ -97,6 +97,18 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
   EXPECT_NE(r.out.find("ok: 3 records"), std::string::npos);
 }
 
+// The seconds field is unsigned: stamps from 2038 to 2106 are dates too,
+// also where the C library's time_t was 32 bits by default.
+TEST_F(LlcTraceTool, ShowsDatesPastTheYear2038) {
+  std::string f = Write("late.bin", MakeFile({MakeRecord(RecordSpec{.kind = 1, .milliseconds = 7, .seconds = 4000000000u,
+                                                                    .data = PointData(1, 2)})}));
+  setenv("TZ", "UTC", 1);
+  ToolRun r = Tool("show " + f);
+  unsetenv("TZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2096-10-02 07:06:40.007"), std::string::npos) << r.out;
+}
+
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
   const std::string deep = dir_.File(std::string(200, 'd')) + "/" + std::string(200, 'e');
   ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
