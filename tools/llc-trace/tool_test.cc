@@ -1,16 +1,26 @@
 // llc-trace on hand-made files: what it prints for good files, and one clear
-// message with a non-zero exit for each kind of bad input.
+// message with a non-zero exit for each kind of bad input. On Windows the
+// tool runs as a child process with its output in files (it writes text
+// with CR LF line ends, which reading the files as text undoes).
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "tests/win32/child_process.h"
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "trace/reader.h"
 #include "trace/test_records.h"
@@ -24,6 +34,13 @@ using llc::trace::testing::MakeRecord;
 using llc::trace::testing::PointData;
 using llc::trace::testing::RecordSpec;
 
+#if defined(_WIN32)
+// The build puts llc-trace.exe next to this program.
+std::string ToolPath() { return llc::testing::SiblingProgram("llc-trace.exe"); }
+#else
+std::string ToolPath() { return LLC_TRACE_TOOL; }
+#endif
+
 struct ToolRun {
   int status;
   std::string out, err;
@@ -32,11 +49,14 @@ struct ToolRun {
 class LlcTraceTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/llc_trace_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "llc_trace_tool_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = dir_ + "/" + name;
@@ -51,9 +71,17 @@ class LlcTraceTool : public ::testing::Test {
     return s.str();
   }
   ToolRun Tool(const std::string& args) {
-    std::string cmd = std::string(LLC_TRACE_TOOL) + " " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
+    const std::string out = dir_ + "/out", err = dir_ + "/err";
+#if defined(_WIN32)
+    llc::testing::ChildProcess child;
+    EXPECT_TRUE(child.Start(ToolPath() + " " + args, out, err)) << args;
+    const int status = child.Wait();
+#else
+    std::string cmd = ToolPath() + " " + args + " >" + out + " 2>" + err;
     int st = std::system(cmd.c_str());
-    return ToolRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), Slurp(dir_ + "/out"), Slurp(dir_ + "/err")};
+    const int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+#endif
+    return ToolRun{status, Slurp(out), Slurp(err)};
   }
   static size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -99,16 +127,21 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
 
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
   const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
-  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
   std::string f = deep + "/t.bin";
   std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
                                             static_cast<std::streamsize>(GoodFile().size()));
   ToolRun r = Tool("show --json " + f);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Lines(r.out), 3u);
+  std::string quoted;  // the path as a JSON string holds it (Windows paths have backslashes)
+  for (char c : f) {
+    if (c == '\\') quoted += '\\';
+    quoted += c;
+  }
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_NE(line.find(f), std::string::npos) << line;
+    EXPECT_NE(line.find("\"file\":\"" + quoted + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"cut\":false"), std::string::npos) << line;
     EXPECT_EQ(line.back(), '}') << line;
   }
@@ -204,6 +237,10 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   auto old = GoodFile(1);
   std::string f = Write("t.bin", MakeFile({}));
   std::string out = dir_ + "/follow.out";
+#if defined(_WIN32)
+  llc::testing::ChildProcess child;
+  ASSERT_TRUE(child.Start(ToolPath() + " follow --all --for 60 " + f, out, dir_ + "/follow.err"));
+#else
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -212,8 +249,9 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
     execl(LLC_TRACE_TOOL, "llc-trace", "follow", "--all", "--for", "60", f.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+#endif
   auto waitLines = [&](size_t n) {
-    for (int i = 0; i < 600 && Lines(Slurp(out)) < n; ++i) usleep(50 * 1000);
+    for (int i = 0; i < 600 && Lines(Slurp(out)) < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Lines(Slurp(out));
   };
   Write("t.bin", old);  // three records arrive
@@ -221,9 +259,13 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   Write("t01.bin", old);        // the writer rotates ...
   Write("t.bin", GoodFile(2));  // ... and writes anew
   EXPECT_EQ(waitLines(6), 6u);
+#if defined(_WIN32)
+  child.Terminate();
+#else
   kill(child, SIGTERM);
   int st = 0;
   waitpid(child, &st, 0);
+#endif
   std::string text = Slurp(out);
   EXPECT_NE(text.find("pid=2"), std::string::npos) << text;
 }
