@@ -127,7 +127,13 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
 
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
   const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
-  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  std::error_code made;
+  std::filesystem::create_directories(deep, made);
+#if defined(_WIN32)
+  // Wine takes such paths; Windows only where long paths are switched on.
+  if (made) GTEST_SKIP() << "this system takes no paths longer than MAX_PATH: " << made.message();
+#endif
+  ASSERT_FALSE(made) << made.message();
   std::string f = deep + "/t.bin";
   std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
                                             static_cast<std::streamsize>(GoodFile().size()));
