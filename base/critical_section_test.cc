@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "llc/memory.h"
 
@@ -48,6 +49,35 @@ TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
   EXPECT_EQ(word, 0u);
 }
 
+// Threads that keep meeting in one section, each entering it twice: the
+// counter it guards (a plain int) loses no increment, and a thread that
+// found the section held sleeps until it is left.
+TEST(CriticalSection, ExcludesManyThreadsThatEnterItTwice) {
+  LLC_CRITICAL_SECTION cs;
+  uint32_t word;
+  ASSERT_EQ(LLC_InitializeCriticalSection(&cs, &word), 0u);
+  constexpr int kThreads = 4, kRounds = 20000;
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      uint32_t w;
+      for (int i = 0; i < kRounds; ++i) {
+        LLC_EnterCriticalSection(&cs, &w);
+        LLC_EnterCriticalSection(&cs, &w);
+        const int seen = counter;
+        if (i % 64 == 0) std::this_thread::yield();  // let the others find it held
+        counter = seen + 1;
+        LLC_LeaveCriticalSection(&cs, &w);
+        LLC_LeaveCriticalSection(&cs, &w);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+  EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
+}
+
 #if defined(_WIN32)
 // On Windows the primitives fail by raising a structured exception, for
 // instance an access violation on storage that is not there.
@@ -74,6 +104,11 @@ TEST(CriticalSection, FailingPrimitiveGivesCodeAndSystemError) {
   // Leaving a lock this thread does not own fails in the primitive.
   EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), LLC_E_SYSTEM_CALL);
   EXPECT_EQ(word, static_cast<uint32_t>(EPERM));
+  // Deleting a section that is held fails as well, and leaves it usable.
+  ASSERT_EQ(LLC_EnterCriticalSection(&cs, &word), 0u);
+  EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), LLC_E_SYSTEM_CALL);
+  EXPECT_EQ(word, static_cast<uint32_t>(EBUSY));
+  EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), 0u);
   EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
 }
 #endif

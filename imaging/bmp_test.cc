@@ -18,6 +18,7 @@
 
 #include "base/heap.h"
 #include "llc/image.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -54,28 +55,9 @@ std::size_t FullSize(int w, int h, int bits) {
 // A scratch directory per test, removed with what it holds.
 class BmpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = ::testing::TempDir() + "llc_bmp_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-#if defined(_WIN32)
-    std::filesystem::remove_all(dir_);
-#else
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-#endif
-    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    llc::testing::FailAllocationAfter(-1);
-#if defined(_WIN32)
-    std::filesystem::remove_all(dir_);
-#else
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    std::system(cmd.c_str());
-#endif
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  void TearDown() override { llc::testing::FailAllocationAfter(-1); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  llc::testing::ScopedTempDir dir_{"llc_bmp"};
 };
 
 // The headers of a 5 x 2 picture: 8 bits has rows of 8 bytes behind a 1078
@@ -269,7 +251,10 @@ TEST_F(BmpTest, ShortWriteRemovesTheFile) {
         lim.rlim_cur = lim.rlim_max = 2000;
         setrlimit(RLIMIT_FSIZE, &lim);
         const uint32_t r = LLCSaveAsBmpFile(path.c_str(), pic.data(), 64, 64, 8);
-        std::_Exit(r == 0 && !Exists(path) ? 0 : 1);
+        const bool removed = r == 0 && !Exists(path);
+        // The child's own directory: _Exit runs no destructor.
+        std::filesystem::remove_all(dir_.path());
+        std::_Exit(removed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(Exists(path));

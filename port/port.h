@@ -14,6 +14,15 @@
 
 #include "llc/types.h"
 
+// Marks a thread_local that hot paths read: on ELF targets it goes into the
+// static TLS block, so that code in the shared library reads it with one
+// load instead of a call to the TLS resolver.
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define LLC_STATIC_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define LLC_STATIC_TLS
+#endif
+
 namespace llc::port {
 
 // ---- Re-entrant mutex over caller storage --------------------------------

@@ -1,11 +1,14 @@
 // Exports beyond the lookups, for the programs that write and inspect
-// settings files: sealing a container, reading a file's text, and walking a
-// text as the parser sees it.
+// settings files: sealing a container, the path a file name stands for,
+// reading a file's text, and walking a text as the parser sees it.
+#include <cstring>
+
 #include "base/heap.h"
 #include "llc/memory.h"
 #include "llc/profile.h"
 #include "profile/container.h"
 #include "profile/table.h"
+#include "profile/text.h"
 
 namespace llc {
 namespace {
@@ -47,6 +50,16 @@ LLC_API uint32_t LLC_SealPrivateProfile(const void* text, uint32_t length, const
   if (!llc::ProfileSealContainer(static_cast<const uint8_t*>(text), length, keyData,
                                  static_cast<uint8_t*>(container), errorTriple))
     return errorTriple->code;
+  return LLC_OK;
+}
+
+LLC_API uint32_t LLC_ResolvePrivateProfilePath(const char* fileName, char* path, uint32_t size) {
+  if (path != nullptr && size > 0) path[0] = '\0';
+  llc::ProfilePath resolved;
+  if (fileName == nullptr || path == nullptr || !llc::ProfileResolvePath(fileName, &resolved)) return LLC_E_INVALID;
+  const std::size_t n = std::strlen(resolved.text);
+  if (n >= size) return LLC_E_INVALID;
+  std::memcpy(path, resolved.text, n + 1);
   return LLC_OK;
 }
 

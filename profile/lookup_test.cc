@@ -157,7 +157,17 @@ TEST(ProfileResolvePath, SeparatorsAndWindir) {
     ProfilePath p;
     ASSERT_TRUE(ProfileResolvePath(c.name, &p)) << c.name;
     EXPECT_EQ(std::string(p.text), c.path);
+    // The export hands out the same path, in a buffer that holds it exactly.
+    std::vector<char> out(c.path.size() + 1, 'x');
+    ASSERT_EQ(LLC_ResolvePrivateProfilePath(c.name, out.data(), static_cast<uint32_t>(out.size())), LLC_OK) << c.name;
+    EXPECT_EQ(std::string(out.data()), c.path);
+    EXPECT_EQ(LLC_ResolvePrivateProfilePath(c.name, out.data(), static_cast<uint32_t>(c.path.size())), LLC_E_INVALID);
+    EXPECT_EQ(out[0], '\0');
   }
+  char out[260];
+  EXPECT_EQ(LLC_ResolvePrivateProfilePath(nullptr, out, sizeof out), LLC_E_INVALID);
+  EXPECT_EQ(LLC_ResolvePrivateProfilePath("a.ini", nullptr, sizeof out), LLC_E_INVALID);
+  EXPECT_EQ(LLC_ResolvePrivateProfilePath("a.ini", out, 0), LLC_E_INVALID);
 }
 
 TEST(ProfileResolvePath, TooLongIsRefused) {
@@ -168,6 +178,9 @@ TEST(ProfileResolvePath, TooLongIsRefused) {
   EXPECT_FALSE(ProfileResolvePath(std::string(9, 'n').c_str(), &p));
   EXPECT_TRUE(ProfileResolvePath(("/" + std::string(258, 'n')).c_str(), &p));
   EXPECT_FALSE(ProfileResolvePath(("/" + std::string(259, 'n')).c_str(), &p));
+  char out[300];
+  EXPECT_EQ(LLC_ResolvePrivateProfilePath(std::string(8, 'n').c_str(), out, sizeof out), LLC_OK);
+  EXPECT_EQ(LLC_ResolvePrivateProfilePath(std::string(9, 'n').c_str(), out, sizeof out), LLC_E_INVALID);
   // Such a name is reported as a file that cannot be opened.
   LLCErrorTriple e{};
   EXPECT_EQ(LLC_LoadPrivateProfile(std::string(300, 'n').c_str(), 0, nullptr, &e), nullptr);

@@ -2,26 +2,11 @@
 // the settings tests.
 #include "profile/profile_test_util.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace llc::testing {
-
-ScratchDir::ScratchDir() {
-  static std::atomic<int> counter{0};
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("llc_profile_" + std::to_string(rd()) + "_" + std::to_string(counter.fetch_add(1)));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::string ScratchDir::Write(const std::string& name, std::string_view bytes) const {
   std::string p = (path_ / name).string();

@@ -9,22 +9,20 @@
 #include <string_view>
 
 #include "profile/table.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::testing {
 
 // A fresh directory, removed with everything in it at the end of the scope.
 class ScratchDir {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
   // Writes `bytes` to the file `name` in the directory; returns its path.
   std::string Write(const std::string& name, std::string_view bytes) const;
 
  private:
-  std::filesystem::path path_;
+  ScopedTempDir dir_{"llc_profile"};
+  std::filesystem::path path_{dir_.path()};
 };
 
 // Sets (or, with nullopt, unsets) an environment variable until the end of

@@ -10,6 +10,7 @@
 #ifndef LLC_STATUS_CONTROL_H_
 #define LLC_STATUS_CONTROL_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -77,6 +78,12 @@ struct ThrdStatCtrl {
 
 // The one control of the process. All zero at load and after FreeCtrl.
 extern constinit ThrdStatCtrl g_ctrl;
+
+// How many times a control was created in this process (kept across
+// FreeCtrl). Threads hand out sequence numbers from blocks taken from the
+// control's traceSeq; a block taken from an earlier control is dropped, or
+// its numbers would be handed out again by the new control's counter.
+extern constinit std::atomic<uint32_t> g_ctrlCreations;
 
 // The high-resolution counter's frequency; read by the first
 // LLCTrace_SetIniInfo and kept across FreeCtrl.

@@ -19,6 +19,7 @@
 #include "status/control.h"
 #include "status/test_control.h"
 #include "trace/reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::test {
 namespace {
@@ -34,17 +35,6 @@ constexpr uint32_t kRingFlags = LLC_TRACE_BUFFER_RING;
 
 class ErrorInfo : public ControlTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/llc_error_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    ControlTest::TearDown();
-    for (const std::string& f : {TracePath(), dir_ + "/err01.trc"}) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
-
   // Per-thread mode, N table records, the trace file in our directory.
   void Start(uint32_t checkThread = 0, uint32_t n = 4, uint32_t mask = kMask) {
     LLCTrace_SetIniInfo(nullptr, 1, checkThread, dir_.c_str(), "err.trc", 1, 1024, mask, 5, kRingFlags, 8);
@@ -55,7 +45,7 @@ class ErrorInfo : public ControlTest {
     h_ = l.handle;
   }
 
-  std::string TracePath() const { return dir_ + "/err.trc"; }
+  std::string TracePath() const { return dir_.File("err.trc"); }
 
   // The records in the trace file now (none when it does not exist).
   std::vector<trace::Record> FileRecords() const {
@@ -86,7 +76,7 @@ class ErrorInfo : public ControlTest {
     LLCError_SetErrorInfo(h, flags, code, recordId, 1, 2, 3, 10, 11, 12, 13);
   }
 
-  std::string dir_;
+  testing::ScopedTempDir dir_{"llc_error"};
   ThrdStatus* record_ = nullptr;
   ThrdStatHandle h_ = nullptr;
 };

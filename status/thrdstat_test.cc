@@ -24,6 +24,7 @@
 #include "status/control.h"
 #include "status/records.h"
 #include "status/test_control.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::test {
 namespace {
@@ -563,8 +564,7 @@ uint32_t CancellableOutput(uint32_t, uint32_t, uint32_t, const void*, const void
 // record's release waits for ever) or cancel a file close or unlock in a
 // destructor (the process ends).
 TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
-  char dir[] = "/tmp/llc_termforce_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const testing::ScopedTempDir dir("llc_termforce");
   struct Case {
     const char* name;
     bool withRecord;
@@ -574,7 +574,7 @@ TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
                         Case{"file writes without a context or control", false, nullptr},
                         Case{"an output function called under the record lock", true, &CancellableOutput}}) {
     SCOPED_TRACE(c.name);
-    LLCTrace_SetIniInfo(c.output, 1, 0, dir, "cancel.trc", 1, 16, 0xFF, 5, 0, 4);  // direct writes
+    LLCTrace_SetIniInfo(c.output, 1, 0, dir.c_str(), "cancel.trc", 1, 16, 0xFF, 5, 0, 4);  // direct writes
     if (c.withRecord) {
       ASSERT_EQ(LLCThrdStat_CreateCtrl(4), LLC_OK);
     }
@@ -595,8 +595,6 @@ TEST_F(Thrd, TermForceOfATracingThreadLeavesNoLockHeld) {
     LLCError_SetErrorInfo(nullptr, LLC_ERROR_TRACE, 0x03020001u, 8, 0, 0, 0, 0, 0, 0, 0);
     LLCThrdStat_FreeCtrl();
   }
-  for (const char* name : {"cancel.trc", "cancel01.trc"}) std::remove((std::string(dir) + "/" + name).c_str());
-  rmdir(dir);
 }
 
 #endif  // !_WIN32

@@ -1,6 +1,7 @@
 #!/bin/sh
 # install_test.sh BUILD_DIR CLIENT_DIR CC CFLAGS
-# Installs the build into a temporary prefix, then builds and runs the C99
+# Installs the build into a temporary prefix, runs the installed tools (they
+# find the installed library by themselves), then builds and runs the C99
 # client against it with CMake (find_package) and with pkg-config.
 set -eu
 build=$1
@@ -11,6 +12,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "== installed tools"
+for tool in llc-profile llc-jpeg llc-trace; do
+  if [ -x "$prefix/bin/$tool" ]; then
+    env -u LD_LIBRARY_PATH "$prefix/bin/$tool" --help >/dev/null || { echo "installed $tool does not run"; exit 1; }
+  fi
+done
 
 echo "== CMake client"
 cmake -S "$client" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

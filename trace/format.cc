@@ -21,28 +21,6 @@ static_assert(offsetof(TraceRecordHeader, ownerThreadId) == llc::trace::rec::kOw
 
 namespace llc::trace {
 
-uint32_t ClassOfCategory(uint8_t category) {
-  switch (category) {
-    case 32:
-    case 33:
-    case 34:
-      return 0x00000001u;
-    case 17:
-      return 0x00000002u;
-    case 0:
-    case 1:
-    case 2:
-      return 0x00000004u;
-    case 48:
-    case 64:
-      return 0x00000008u;
-    case 16:
-      return 0x00000010u;
-    default:
-      return 0;
-  }
-}
-
 void Scramble(std::span<const uint8_t> in, uint8_t* out, uint32_t key, uint32_t total) {
   const size_t n = in.size();
   size_t o = 0;

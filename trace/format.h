@@ -65,7 +65,27 @@ inline void StoreRecordTime(uint8_t* header, uint32_t seconds, uint16_t millisec
 
 // Record class bits of a category (0 for categories that no mask takes).
 constexpr uint32_t kClassMark = 0x10000000u;
-uint32_t ClassOfCategory(uint8_t category);
+constexpr uint32_t ClassOfCategory(uint8_t category) {
+  switch (category) {
+    case 32:
+    case 33:
+    case 34:
+      return 0x00000001u;
+    case 17:
+      return 0x00000002u;
+    case 0:
+    case 1:
+    case 2:
+      return 0x00000004u;
+    case 48:
+    case 64:
+      return 0x00000008u;
+    case 16:
+      return 0x00000010u;
+    default:
+      return 0;
+  }
+}
 
 // The scrambling key of a record: its milliseconds plus its sequence number.
 inline uint32_t ScrambleKey(uint16_t milliseconds, uint16_t sequence) {

@@ -18,7 +18,6 @@
 #include <unistd.h>
 #endif
 
-#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -30,6 +29,7 @@
 #include "llc/trace.h"
 #include "trace/format.h"
 #include "trace/reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -165,13 +165,7 @@ void PauseMicroseconds(int us) { usleep(us); }
 
 class TraceMultiProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/llc_mp_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/" + kName;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_.File(kName); }
 
   std::vector<std::string> Files() const {
     std::vector<std::string> files;
@@ -180,7 +174,8 @@ class TraceMultiProcess : public ::testing::Test {
     return files;
   }
 
-  std::string dir_, path_;
+  llc::testing::ScopedTempDir dir_{"llc_mp"};
+  std::string path_;
 };
 
 struct Seen {
@@ -239,7 +234,7 @@ void ReadBack(const std::vector<std::string>& files, std::map<uint32_t, Seen>* p
 TEST_F(TraceMultiProcess, FourWritersRotatingOften) {
   const uint32_t records = kSanitized ? 2000 : 3000;
   std::vector<Child> kids;
-  for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, records));
+  for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_.path(), records));
   for (Child& k : kids) {
     int st = Reap(k);
     ASSERT_EQ(st, 0) << "writer failed: " << st;
@@ -275,7 +270,7 @@ TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
   const int rounds = kSanitized ? 8 : 30;
   for (int round = 0; round < rounds; ++round) {
     std::vector<Child> kids;
-    for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_, 2000));
+    for (int i = 0; i < kWriters; ++i) kids.push_back(Spawn(dir_.path(), 2000));
     // One writer dies at a random moment; another one too in odd rounds.
     PauseMicroseconds(std::uniform_int_distribution<int>(1000, kSanitized ? 300000 : 120000)(rng));
     Kill(kids[round % kWriters]);

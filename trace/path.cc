@@ -25,32 +25,50 @@ int ComposePath(const char* directory, const char* name, char (&dest)[LLC_TRACE_
   if (needSeparator) composed[at++] = port::kPathSeparator;
   std::memcpy(composed + at, name, nameLen);
 
-  // The extension starts at the last dot of the name, not counting a dot
-  // that is the name's first character and not looking past a separator.
-  size_t ext = length;
-  for (size_t i = length - 1; i > length - nameLen; --i) {
-    if (composed[i] == port::kPathSeparator) break;
-    if (composed[i] == '.') {
-      ext = i;
-      break;
-    }
-  }
   std::memcpy(dest, composed, sizeof composed);
-  *extPos = static_cast<uint8_t>(ext);
+  *extPos = static_cast<uint8_t>(ExtensionPosition(std::string_view(composed, length), length - nameLen));
   return kComposeOk;
+}
+
+size_t ExtensionPosition(std::string_view path, size_t nameStart) {
+  // Backwards over the name but its first character; a separator ends the
+  // search (the dot before it belongs to a directory inside the name).
+  for (size_t i = path.size(); i > nameStart + 1; --i) {
+    if (path[i - 1] == port::kPathSeparator) break;
+    if (path[i - 1] == '.') return i - 1;
+  }
+  return path.size();
+}
+
+size_t FormatGenerationName(std::string_view path, size_t extPos, unsigned k, char* out, size_t capacity) {
+  const size_t at = extPos < path.size() ? extPos : path.size();
+  char number[16];
+  const int digits = std::snprintf(number, sizeof number, "%02u", k);
+  const size_t length = path.size() + static_cast<size_t>(digits);
+  if (capacity > 0) {
+    // The name, cut to capacity - 1 bytes and terminated.
+    size_t n = 0;
+    auto put = [&](std::string_view part) {
+      const size_t take = part.size() < capacity - 1 - n ? part.size() : capacity - 1 - n;
+      std::memcpy(out + n, part.data(), take);
+      n += take;
+    };
+    put(path.substr(0, at));
+    put(std::string_view(number, static_cast<size_t>(digits)));
+    put(path.substr(at));
+    out[n] = '\0';
+  }
+  return length;
 }
 
 bool GenerationFileName(const char* path, uint8_t extPos, unsigned k, char* out, size_t capacity) {
   if (capacity > 0) out[0] = '\0';
   if (path == nullptr) return false;
-  size_t length = strnlen(path, LLC_TRACE_PATH_BYTES);
-  size_t at = extPos < length ? extPos : length;
   char name[kMaxGenerationName + 1];
-  int n = std::snprintf(name, sizeof name, "%.*s%02u%.*s", static_cast<int>(at), path, k,
-                        static_cast<int>(length - at), path + at);
-  if (n < 0 || static_cast<size_t>(n) > kMaxGenerationName || static_cast<size_t>(n) >= capacity)
-    return false;
-  std::memcpy(out, name, static_cast<size_t>(n) + 1);
+  const size_t n = FormatGenerationName(std::string_view(path, strnlen(path, LLC_TRACE_PATH_BYTES)), extPos, k,
+                                        name, sizeof name);
+  if (n > kMaxGenerationName || n >= capacity) return false;
+  std::memcpy(out, name, n + 1);
   return true;
 }
 

@@ -34,6 +34,8 @@ TEST(TracePath, ComposesWithOneSeparatorAndFindsTheExtension) {
       {"/log", ".trace", "/log/.trace", -1},          // a leading dot is no extension
       {"/log", "trace", "/log/trace", -1},
       {"/log", "a.b/c", "/log/a.b/c", -1},            // not past a separator in the name
+      {"/log", "sub/.x", "/log/sub/.x", 9},           // a dot after the name's first character counts
+      {"/log/sub", ".x", "/log/sub/.x", -1},          // the same path, the dot first in the name
       {"/log.d", "x", "/log.d/x", -1},                // dots of the directory do not count
       {"/", "t.", "/t.", 2},
   };
@@ -83,6 +85,16 @@ TEST(TracePath, GenerationNamesInsertTheNumberAtTheExtension) {
   EXPECT_STREQ(out, "/log/trace100.bin");
   ASSERT_TRUE(GenerationFileName("/log/.trace", 11, 2, out, sizeof out));
   EXPECT_STREQ(out, "/log/.trace02");
+  ASSERT_TRUE(GenerationFileName("/log/sub/.x", 9, 1, out, sizeof out));
+  EXPECT_STREQ(out, "/log/sub/01.x");
+
+  // The name's whole length comes back, also when it is cut to fit.
+  char small[8];
+  std::memset(small, 'x', sizeof small);
+  EXPECT_EQ(FormatGenerationName("/log/t.bin", 6, 7, small, 6), 12u);
+  EXPECT_STREQ(small, "/log/");
+  EXPECT_EQ(small[6], 'x');
+  EXPECT_EQ(FormatGenerationName("/log/t.bin", 6, 7, nullptr, 0), 12u);
 
   std::string long258 = "/" + std::string(257, 'n');
   EXPECT_FALSE(GenerationFileName(long258.c_str(), 254, 1, out, sizeof out));  // 260 characters

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "port/port.h"
 #include "trace/format.h"
+#include "trace/path.h"
 
 namespace llc::trace {
 
@@ -142,17 +144,21 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
   return true;
 }
 
+size_t NameStart(std::string_view path) {
+  // '/' names directories on both platforms; Windows also has its own.
+  constexpr char kSeparators[] = {'/', port::kPathSeparator, '\0'};
+  const size_t last = path.find_last_of(kSeparators);
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::string GenerationPath(const std::string& path, size_t extPos, unsigned k) {
+  std::string name(FormatGenerationName(path, extPos, k, nullptr, 0), '\0');
+  FormatGenerationName(path, extPos, k, name.data(), name.size() + 1);
+  return name;
+}
+
 std::string GenerationPath(const std::string& path, unsigned k) {
-  // The extension starts at the last dot of the last path component, unless
-  // that dot is the component's first character.
-  size_t slash = path.find_last_of("/\\");
-  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.find_last_of('.');
-  size_t ext = path.size();
-  if (dot != std::string::npos && dot > nameStart) ext = dot;
-  char num[16];
-  std::snprintf(num, sizeof num, "%02u", k);
-  return path.substr(0, ext) + num + path.substr(ext);
+  return GenerationPath(path, ExtensionPosition(path, NameStart(path)), k);
 }
 
 }  // namespace llc::trace

@@ -85,8 +85,17 @@ class TraceReader {
 // Reads a whole file; false (with `error` set) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
 
-// The generation file name of a trace path (number k inserted before the
-// extension of the last path component, "%02d").
+// Where the trace file's name starts in `path` when only the path is known:
+// behind its last separator ('/', and on Windows also '\\').
+size_t NameStart(std::string_view path);
+
+// The generation file name k of a trace path, by the writer's own functions
+// (trace/path.h): the number inserted at `extPos`, or, without it, at the
+// extension position of the path's last component (NameStart). The two
+// differ only for a trace file name that itself holds a separator with a dot
+// after it ("sub/.x": sub/01.x, where a name ".x" in directory sub gives
+// sub/.x01); the path alone cannot tell them apart.
+std::string GenerationPath(const std::string& path, size_t extPos, unsigned k);
 std::string GenerationPath(const std::string& path, unsigned k);
 
 }  // namespace llc::trace

@@ -154,6 +154,12 @@ TEST(TraceReader, GenerationNames) {
   EXPECT_EQ(GenerationPath("/tmp/log.d/trace", 2), "/tmp/log.d/trace02");
   EXPECT_EQ(GenerationPath("/tmp/.trace", 2), "/tmp/.trace02");
   EXPECT_EQ(GenerationPath("/tmp/t.bin", 100), "/tmp/t100.bin");
+  // The path alone: its last part is the name, whose leading dot is no
+  // extension; with the writer's extension position, the number goes there.
+  EXPECT_EQ(GenerationPath("/tmp/sub/.x", 1), "/tmp/sub/.x01");
+  EXPECT_EQ(GenerationPath("/tmp/sub/.x", 9, 1), "/tmp/sub/01.x");
+  const std::string deep = "/" + std::string(300, 'd') + "/t.bin";  // longer than a trace path may be
+  EXPECT_EQ(GenerationPath(deep, 2), "/" + std::string(300, 'd') + "/t02.bin");
 }
 
 }  // namespace

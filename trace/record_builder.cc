@@ -20,32 +20,101 @@ namespace {
 // the control's counter with one atomic add and hands them out one by one,
 // so that threads do not queue on one cache line for every record. Numbers
 // stay unique per process (modulo 65,536, which the block size divides) and
-// consecutive for a thread while no other thread takes a block.
+// consecutive for a thread while no other thread takes a block. A block
+// belongs to the control it was taken from: after FreeCtrl and CreateCtrl
+// the new counter starts at 0 again and hands out the same numbers, so a
+// thread drops what is left of a block from an earlier control.
 constexpr uint16_t kSequenceBlock = 64;
 struct SequenceBlock {
+  uint32_t control;  // g_ctrlCreations when the block was taken
   uint16_t next;
   uint16_t left;
 };
-constinit thread_local SequenceBlock t_sequence = {0, 0};
+constinit thread_local SequenceBlock t_sequence LLC_STATIC_TLS = {0, 0, 0};
 
 uint16_t NextSequence() {
-  if (t_sequence.left == 0) {
+  SequenceBlock& block = t_sequence;
+  const uint32_t control = CtrlCreations();
+  if (block.left == 0 || block.control != control) {
     std::atomic_ref<uint16_t> seq(CtrlTraceSeq());
-    t_sequence.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
-    t_sequence.left = kSequenceBlock;
+    block.next = seq.fetch_add(kSequenceBlock, std::memory_order_relaxed);
+    block.left = kSequenceBlock;
+    block.control = control;
   }
-  --t_sequence.left;
-  return t_sequence.next++;
+  --block.left;
+  return block.next++;
 }
 
-void Offer(const FileTarget& target, TraceBuffer& b, uint32_t cls, const uint8_t* header, const uint8_t* data,
-           uint32_t n) {
-  if ((b.mask & cls) == 0) return;
+// Offers a record to a buffer in the general way: ring append with
+// make-room, or a direct write.
+[[gnu::noinline]] void OfferInFull(const TraceContext* ctx, TraceBuffer& b, const uint8_t* header,
+                                   const uint8_t* data, uint32_t n) {
   if ((b.flags & 0x1u) != 0) {
-    RingAppend(b, target, header, data, n);
+    RingAppend(b, ContextFileTarget(ctx), header, data, n);
   } else {
-    DirectWrite(target, header, data, n);
+    DirectWrite(ContextFileTarget(ctx), header, data, n);
   }
+}
+
+// Offers the record to one buffer. The header has the scrambled data behind
+// it when `whole` is set (records up to 512 data bytes), so that a ring with
+// room takes it in one copy.
+inline void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const uint8_t* header,
+                  const uint8_t* data, uint32_t n, bool whole) {
+  if ((b.mask & cls) == 0) return;
+  if (whole && (b.flags & 0x1u) != 0 && RingAppendInPlace(b, header, kRecordHeaderBytes + n)) return;
+  OfferInFull(ctx, b, header, data, n);
+}
+
+// Writes the 40-byte record header, every byte of it, four at a time: the
+// time read at the start of the record, the ids, and the sequence number
+// taken under the record lock. (The bytes are put together under the lock;
+// what they hold was read in the builder's order.)
+inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
+                       uint32_t ownerThreadId, const RecordTime& now, uint16_t sequence) {
+  StoreLE32(h + rec::kMagic, LoadLE32(reinterpret_cast<const uint8_t*>(kRecordMagic)));
+  // version 3, a zero byte, kind, category
+  StoreLE32(h + rec::kVersion, 3u | ((kind & 0xFFu) << 16) | ((category & 0xFFu) << 24));
+  StoreLE32(h + rec::kId, (id & 0xFFFFu) | (((n + kRecordHeaderBytes) & 0xFFFFu) << 16));
+  // byte 12: 3 and the microseconds' bits 16 to 19; byte 13 zero; the sequence
+  StoreLE32(h + rec::kTimeFlags, 3u | (((now.micros >> 16) & 0xFu) << 4) | (static_cast<uint32_t>(sequence) << 16));
+  StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
+  StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
+  StoreLE32(h + rec::kSeconds, now.seconds);
+  StoreLE32(h + 28, static_cast<uint32_t>(now.milliseconds) << 16);  // LLCTimeValue: seconds, 0, milliseconds
+  StoreLE32(h + rec::kStatusId, statusId | ((now.micros & 0xFFFFu) << 16));
+  StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
+}
+
+// The record of an active context with up to 512 data bytes: the common
+// case of TraceRecordBuild, in the same steps (see there), with the header
+// and the scrambled data in one image.
+[[gnu::always_inline]] inline void BuildSmall(TraceContext* ctx, uint32_t id, uint32_t kind, uint32_t category,
+                                              uint32_t mark, const uint8_t* data, uint32_t n) {
+  // A released or never activated context has no lock to take and no rings
+  // to fill.
+  if (!ContextActive(ctx)) return;
+  uint16_t statusId = 0;
+  uint32_t owner = 0;
+  RecordIds(ctx, &statusId, &owner);
+  alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
+  uint8_t* const header = image;
+  uint8_t* const scratch = image + kRecordHeaderBytes;
+  const RecordTime now = ReadRecordTime();
+  LLC_CRITICAL_SECTION* lock = ContextLock(ctx);
+  port::MutexLock(lock);
+  const uint16_t sequence = NextSequence();
+  FillHeader(header, id, kind, category, n, statusId, owner, now, sequence);
+  Scramble(std::span<const uint8_t>(data, n), scratch, ScrambleKey(now.milliseconds, sequence));
+  uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
+  if (mark != 0) cls |= kClassMark;
+  if (ContextOutputFunc(ctx) != nullptr) {
+    CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);  // n: after the cuts
+  } else {
+    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, true);
+    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, true);
+  }
+  port::MutexUnlock(lock);
 }
 
 // Scrambles and routes a record whose header is filled.
@@ -62,9 +131,9 @@ void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_
       CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);
       return;
     }
-    const FileTarget target = ContextFileTarget(ctx);
-    Offer(target, ContextTraceBuffer(ctx), cls, header, scratch, n);
-    Offer(target, ContextHistoryBuffer(ctx), cls, header, scratch, n);
+    const bool whole = scratch == header + kRecordHeaderBytes;
+    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, whole);
+    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, whole);
     return;
   }
   if (settings->outputFunc != nullptr) {
@@ -76,34 +145,15 @@ void Route(TraceContext* ctx, const SettingsCopy* settings, uint32_t id, uint32_
 
 }  // namespace
 
-void TraceFillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
-                     uint32_t ownerThreadId) {
-  std::memset(h, 0, kRecordHeaderBytes);
-  std::memcpy(h, kRecordMagic, 4);
-  h[rec::kVersion] = 3;
-  h[rec::kKind] = static_cast<uint8_t>(kind);
-  h[rec::kCategory] = static_cast<uint8_t>(category);
-  StoreLE16(h + rec::kId, id);
-  StoreLE16(h + rec::kLength, n + kRecordHeaderBytes);
-  const RecordTime now = ReadRecordTime();
-  StoreRecordTime(h, now.seconds, now.milliseconds, now.micros);
-  StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
-  StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
-  StoreLE16(h + rec::kStatusId, statusId);
-  StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
-}
-
-bool TraceGate(ThrdStatHandle handle, uint32_t level) {
-  if (handle == nullptr) return false;
-  TraceContext* ctx = ContextOf(handle);
-  return ContextActive(ctx) && level <= ContextLevel(ctx);
-}
-
 void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
                       const void* data, uint32_t length) {
   uint32_t n = length & 0xFFFFu;
   if (data == nullptr || n == 0) return;
   n = std::min(n, kMaxDataBytes);
+  if (handle != nullptr && n <= kSmallScratchBytes) {
+    BuildSmall(ContextOf(handle), id, kind, category, mark, static_cast<const uint8_t*>(data), n);
+    return;
+  }
   TraceContext* ctx = handle != nullptr ? ContextOf(handle) : nullptr;
   uint16_t statusId = 0;
   uint32_t owner = 0;
@@ -117,18 +167,20 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
     CopySettings(&settings);
     if (settings.traceMask == 0) return;
   }
-  uint8_t header[kRecordHeaderBytes];
-  TraceFillHeader(header, id, kind, category, n, statusId, owner);
+  // The header, and behind it the scrambled data of a record up to 512 data
+  // bytes (the builder's own scratch area), so that rings take it whole.
+  alignas(8) uint8_t image[kRecordHeaderBytes + kSmallScratchBytes];
+  uint8_t* const header = image;
+  const RecordTime now = ReadRecordTime();
   const auto* bytes = static_cast<const uint8_t*>(data);
 
   // Lock order: the context's lock, then ctrlLock (for the shared scratch
   // block), then fileLock and the file's byte lock (inside the writer).
   LLC_CRITICAL_SECTION* recordLock = ctx != nullptr ? ContextLock(ctx) : nullptr;
   if (recordLock != nullptr) port::MutexLock(recordLock);
-  StoreLE16(header + rec::kSequence, NextSequence());
+  FillHeader(header, id, kind, category, n, statusId, owner, now, NextSequence());
   if (n <= kSmallScratchBytes) {
-    uint8_t scratch[kSmallScratchBytes];
-    Route(ctx, &settings, id, kind, category, mark, header, bytes, n, scratch);
+    Route(ctx, &settings, id, kind, category, mark, header, bytes, n, image + kRecordHeaderBytes);
   } else {
     LLC_CRITICAL_SECTION* ctrlLock = CtrlLockIfInitialised();
     if (ctrlLock != nullptr) port::MutexLock(ctrlLock);
@@ -137,6 +189,13 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
     if (ctrlLock != nullptr) port::MutexUnlock(ctrlLock);
   }
   if (recordLock != nullptr) port::MutexUnlock(recordLock);
+}
+
+void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
+  uint8_t data[4];
+  StoreLE16(data, a);
+  StoreLE16(data + 2, b);
+  BuildSmall(ContextOf(handle), id, 1, 0, 0, data, 4);
 }
 
 }  // namespace llc::trace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "llc/trace.h"
+#include "trace/trace_state.h"
 
 namespace llc::trace {
 
@@ -24,13 +25,18 @@ constexpr uint32_t kSmallScratchBytes = 512;
 void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
                       const void* data, uint32_t length);
 
+// The record of LLCTrace_Point (data A, B: the low 16 bits of each), as
+// TraceRecordBuild(handle, id, 1, 0, 0, data, 4) makes it, for a handle that
+// passed the gate.
+void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b);
+
 // The common gate of the entry points: a handle, an active context, and a
 // level not above the context's threshold.
-bool TraceGate(ThrdStatHandle handle, uint32_t level);
-
-// Fills the 40-byte record header (time, ids, a fresh sequence number).
-void TraceFillHeader(uint8_t* header, uint32_t id, uint32_t kind, uint32_t category, uint32_t dataLength,
-                     uint16_t statusId, uint32_t ownerThreadId);
+inline bool TraceGate(ThrdStatHandle handle, uint32_t level) {
+  if (handle == nullptr) return false;
+  const TraceContext* ctx = ContextOf(handle);
+  return ContextActive(ctx) && level <= ContextLevel(ctx);
+}
 
 }  // namespace llc::trace
 

@@ -45,42 +45,15 @@ constexpr uint64_t kMaxSpreadNs = 100000;
 // Frequencies above this would overflow the window arithmetic; no window.
 constexpr uint64_t kMaxWindowFrequency = uint64_t{1} << 42;
 
-struct KeptReading {
-  uint64_t counter;  // read right after the system clock
-  uint64_t window;   // ticks after `counter` still inside the same millisecond; 0: none
-  uint64_t freq;     // the counter frequency the window was made for
-  // Where the counter's current second began, and microseconds per tick,
-  // so that the microsecond count of a record needs no division.
-  uint64_t secondStart;
-  double microsPerTick;
-  uint32_t seconds;
-  uint16_t milliseconds;
-};
-constinit thread_local KeptReading t_kept = {0, 0, 0, 0, 0.0, 0, 0};
+}  // namespace
 
-// CounterMicros(counter, k.freq) for a counter at or after k.secondStart:
-// the quotient estimated in floating point, then made exact in integers
-// (the estimate is off by at most one near a whole microsecond).
-uint32_t KeptMicros(const KeptReading& k, uint64_t counter) {
-  const uint64_t ticks = counter - k.secondStart;
-  if (ticks >= k.freq) return CounterMicros(counter, k.freq);
-  const uint64_t scaled = ticks * 1000000u;
-  // ticks < freq <= 2^42 here: the signed conversions are exact and quick.
-  uint64_t micros =
-      static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(ticks)) * k.microsPerTick));
-  if (micros * k.freq > scaled) {
-    --micros;
-  } else if ((micros + 1) * k.freq <= scaled) {
-    ++micros;
-  }
-  return static_cast<uint32_t>(micros);
-}
+constinit thread_local KeptReading t_keptReading LLC_STATIC_TLS = {0, 0, 0, 0, 0, 0, 0};
 
 RecordTime ReadSystemClock(uint64_t before, uint64_t freq) {
   const port::WallTime now = port::WallClock();
   const uint64_t after = port::PerfCounter();  // read right after the system clock
-  KeptReading& k = t_kept;
-  k = KeptReading{after, 0, freq, 0, 0.0, now.seconds, now.milliseconds};
+  KeptReading& k = t_keptReading;
+  k = KeptReading{after, 0, freq, 0, 0, now.seconds, now.milliseconds};
   const uint64_t spread = after - before;
   if (freq != 0 && freq <= kMaxWindowFrequency && now.nanoseconds < 1000000u &&
       spread < kMaxSpreadNs * freq / 1000000000u) {
@@ -90,12 +63,10 @@ RecordTime ReadSystemClock(uint64_t before, uint64_t freq) {
       if (ticks > spread) k.window = ticks - spread;
     }
     k.secondStart = after - after % freq;
-    k.microsPerTick = 1000000.0 / static_cast<double>(freq);
+    k.microsPerTick = (uint64_t{1} << kKeptRateBits) * 1000000u / freq;  // no overflow: 2^44 x 10^6 < 2^64
   }
   return RecordTime{now.seconds, now.milliseconds, CounterMicros(after, freq)};
 }
-
-}  // namespace
 
 uint32_t CounterMicros(uint64_t counter, uint64_t freq) {
   // Taking the remainder first keeps counter x 1,000,000 from overflowing
@@ -104,14 +75,6 @@ uint32_t CounterMicros(uint64_t counter, uint64_t freq) {
   if (freq == 1000000000u) return static_cast<uint32_t>(counter % 1000000000u / 1000u);
   if (freq == 0) return 0;
   return static_cast<uint32_t>((counter % freq) * 1000000u / freq);
-}
-
-RecordTime ReadRecordTime() {
-  const uint64_t freq = PerfFrequency();
-  const uint64_t c = port::PerfCounter();
-  const KeptReading& k = t_kept;
-  if (c - k.counter < k.window && freq == k.freq) return RecordTime{k.seconds, k.milliseconds, KeptMicros(k, c)};
-  return ReadSystemClock(c, freq);
 }
 
 }  // namespace llc::trace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,32 @@ TEST(RecordClock, CounterMicrosIsThePositionWithinTheSecond) {
   EXPECT_EQ(CounterMicros(c, freq), (c % freq) * 1000000u / freq);
   EXPECT_EQ(CounterMicros(freq - 1, freq), 999999u);
   EXPECT_EQ(CounterMicros(freq, freq), 0u);
+}
+
+// Inside a kept window the microseconds come from a fixed-point rate
+// instead of a division; they are exactly the division's, for every
+// frequency a window is made for (up to 2^42), at the edges of each
+// microsecond and of the second, and at random positions.
+TEST(RecordClock, KeptMicrosAreTheDivisionsQuotient) {
+  std::mt19937_64 rng(7);
+  for (uint64_t freq : {uint64_t{1}, uint64_t{999'999}, uint64_t{1'000'000}, uint64_t{1'000'001},
+                        uint64_t{1'000'000'000}, uint64_t{2'445'413'217}, uint64_t{3'999'999'937},
+                        (uint64_t{1} << 42) - 1, uint64_t{1} << 42}) {
+    KeptReading k{};
+    k.freq = freq;
+    k.secondStart = (uint64_t{123456789} * freq) % (uint64_t{1} << 60) / freq * freq;
+    k.microsPerTick = (uint64_t{1} << kKeptRateBits) * 1000000u / freq;
+    std::vector<uint64_t> ticks = {0, freq - 1};
+    for (uint64_t u : {uint64_t{1}, uint64_t{499'999}, uint64_t{999'999}}) {
+      const uint64_t edge = (u * freq + 999'999) / 1'000'000;  // first tick of microsecond u
+      if (edge > 0 && edge < freq) ticks.insert(ticks.end(), {edge - 1, edge});
+    }
+    for (int i = 0; i < 2000; ++i) ticks.push_back(rng() % freq);
+    for (uint64_t t : ticks) {
+      const uint64_t c = k.secondStart + t;
+      ASSERT_EQ(KeptMicros(k, c), CounterMicros(c, freq)) << "freq " << freq << " tick " << t;
+    }
+  }
 }
 
 // The microseconds of a record made inside a kept window are those of the

@@ -8,6 +8,7 @@
 
 #include "llc/trace.h"
 #include "trace/file_writer.h"
+#include "trace/format.h"
 
 namespace llc::trace {
 
@@ -22,6 +23,38 @@ void RingMakeRoom(TraceBuffer& b, uint32_t length);
 // ring is first written to `target` and started anew.
 void RingAppend(TraceBuffer& b, const FileTarget& target, const uint8_t* header, const uint8_t* data,
                 uint32_t n);
+
+// The common case of RingAppend, for a whole record (header and data back to
+// back, `length` = 40 + n bytes, its length field already `length`): the
+// record fits behind writePos without a ring write, and making room drops at
+// most the one older record it lands on. Then the record is copied, the ring
+// positions move exactly as RingAppend moves them, and the result is true.
+// Otherwise nothing changes and the result is false: the caller appends
+// with RingAppend, which handles every case.
+inline bool RingAppendInPlace(TraceBuffer& b, const uint8_t* record, uint32_t length) {
+  uint8_t* ring = RingBytes(b);
+  // Written so that nothing wraps: writePos and the other fields are
+  // client-writable words.
+  if (ring == nullptr || b.writePos > b.size || length > b.size - b.writePos) return false;
+  const uint32_t end = b.writePos + length;  // <= size: no ring write, no wrap around
+  if (end > b.olderStart) {
+    if (end > b.olderEnd) {
+      b.olderStart = b.olderEnd = 0;  // every older record is overwritten
+    } else {
+      // The skip scan from olderStart when the first older record reaches
+      // `need`: it ends right behind that record.
+      const uint32_t need = (end - b.olderStart) & 0xFFFFu;
+      const uint32_t at = b.olderStart;
+      if (need == 0 || b.size - at < rec::kLength + 2 || !HasRecordMagic(ring + at)) return false;
+      const uint32_t first = LoadLE16(ring + at + rec::kLength);
+      if (first < need || first > b.size - at) return false;
+      b.olderStart = at + first;
+    }
+  }
+  std::memcpy(ring + b.writePos, record, length);
+  b.writePos = end;
+  return true;
+}
 
 // Writes the ring's records, oldest first, to the file; the ring is unchanged.
 void RingWrite(const TraceBuffer& b, const FileTarget& target);

@@ -3,11 +3,11 @@
 // under fileLock and the byte lock. Every record arrives once and whole, and
 // sequence numbers are unique within the process.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,8 +15,10 @@
 
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
+#include "trace/format.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,9 +42,7 @@ void Work(unsigned t) {
 }
 
 TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
-  char tmpl[] = "/tmp/llc_threads_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const llc::testing::ScopedTempDir dir("llc_threads");
   LLCTrace_SetIniInfo(nullptr, 1, 0, dir.c_str(), "threads.trc", 2, 1024, 0x4, 0xFFFFFFFFu, 0, 16);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
   std::vector<std::thread> threads;
@@ -52,7 +52,7 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
 
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(llc::trace::ReadWholeFile(dir + "/threads.trc", &bytes, &error)) << error;
+  ASSERT_TRUE(llc::trace::ReadWholeFile(dir.File("threads.trc"), &bytes, &error)) << error;
   llc::trace::TraceReader reader(bytes);
   llc::trace::Record r;
   std::map<uint16_t, std::set<uint16_t>> points;  // status id -> B values
@@ -75,17 +75,14 @@ TEST(TraceThreads, RecordsOfManyThreadsArriveWhole) {
     EXPECT_EQ(bs.size(), kRounds) << status;
     EXPECT_EQ(datas[status], kRounds) << status;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // Records without a context follow the settings, which another thread may
 // load again at any time: every record lands whole in one of the two trace
 // files, never under a path mixed from both.
 TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
-  char tmpl[] = "/tmp/llc_threads_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  const std::string dirs[2] = {dir + "/a", dir + "/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+  const llc::testing::ScopedTempDir dir("llc_threads");
+  const std::string dirs[2] = {dir.File("a"), dir.File("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")};
   for (const std::string& d : dirs) ASSERT_TRUE(std::filesystem::create_directory(d));
   LLCTrace_SetIniInfo(nullptr, 1, 0, dirs[0].c_str(), "free.trc", 0, 1024, 0x4, 0xFFFFFFFFu, 0, 4);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(8), 0u);
@@ -113,7 +110,42 @@ TEST(TraceThreads, RecordsWithoutAContextWhileTheSettingsChange) {
     EXPECT_EQ(reader.problem(), llc::trace::Problem::kNone);
   }
   EXPECT_EQ(found, static_cast<size_t>(kRecords));
-  std::filesystem::remove_all(dir);
+}
+
+// Sequence numbers of one control's life are unique even when a thread kept
+// part of a block of numbers from the control before: LLCThrdStat_FreeCtrl
+// and LLCThrdStat_CreateCtrl start the counter anew, and the numbers left in
+// the old block are handed out by the new counter as well.
+std::mutex g_seqMutex;
+std::vector<uint16_t> g_seqs;
+uint32_t KeepSequence(uint32_t, uint32_t, uint32_t, const void*, const void* header, uint32_t, uint32_t,
+                      uint32_t) {
+  std::lock_guard<std::mutex> lock(g_seqMutex);
+  g_seqs.push_back(llc::LoadLE16(static_cast<const uint8_t*>(header) + llc::trace::rec::kSequence));
+  return 0;
+}
+
+TEST(TraceThreads, SequencesStayUniqueAcrossANewControl) {
+  auto load = [] { LLCTrace_SetIniInfo(KeepSequence, 1, 0, "/tmp", "unused.trc", 0, 64, 0x4, 0, 1, 4); };
+  load();
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  llc::trace::TraceRecordBuild(nullptr, 1, 3, 16, 0, "old", 3);  // this thread takes a block
+  LLCThrdStat_FreeCtrl();
+  load();
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  {
+    std::lock_guard<std::mutex> lock(g_seqMutex);
+    g_seqs.clear();
+  }
+  std::thread other([] {
+    for (int i = 0; i < 64; ++i) llc::trace::TraceRecordBuild(nullptr, 2, 3, 16, 0, "other", 5);
+  });
+  other.join();
+  for (int i = 0; i < 64; ++i) llc::trace::TraceRecordBuild(nullptr, 3, 3, 16, 0, "main", 4);
+  LLCThrdStat_FreeCtrl();
+  std::lock_guard<std::mutex> lock(g_seqMutex);
+  ASSERT_EQ(g_seqs.size(), 128u);
+  EXPECT_EQ(std::set<uint16_t>(g_seqs.begin(), g_seqs.end()).size(), 128u);
 }
 
 }  // namespace

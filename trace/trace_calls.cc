@@ -30,12 +30,7 @@ struct PointArea {
 }  // namespace
 
 LLC_API uint32_t LLCTrace_Point(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a, uint32_t b) {
-  if (TraceGate(handle, level)) {
-    uint8_t data[4];
-    StoreLE16(data, a);
-    StoreLE16(data + 2, b);
-    TraceRecordBuild(handle, id, 1, 0, 0, data, 4);
-  }
+  if (TraceGate(handle, level)) TracePointRecord(handle, id, a, b);
   return PointValue(a, b);
 }
 

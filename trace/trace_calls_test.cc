@@ -2,9 +2,7 @@
 // records are read back from the file (or caught by an output function) with
 // the reader and compared with what was sent.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "trace/format.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::trace {
 namespace {
@@ -43,10 +42,7 @@ uint32_t Catch(uint32_t id, uint32_t kind, uint32_t category, const void* data, 
 class TraceCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/llc_calls_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/calls.trc";
+    path_ = dir_.File("calls.trc");
     // The control's parts that the builder uses.
     ASSERT_EQ(port::MutexInit(&g_ctrl.fileLock), 0);
     ASSERT_EQ(port::MutexInit(&g_ctrl.ctrlLock), 0);
@@ -80,7 +76,6 @@ class TraceCalls : public ::testing::Test {
     port::MutexDestroy(&g_ctrl.ctrlLock);
     std::memset(&g_ctrl, 0, sizeof g_ctrl);
     g_caught = nullptr;
-    std::filesystem::remove_all(dir_);
   }
   std::vector<Record> Read(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -95,7 +90,8 @@ class TraceCalls : public ::testing::Test {
   }
   std::vector<Record> Read() { return Read(path_); }
 
-  std::string dir_, path_;
+  llc::testing::ScopedTempDir dir_{"llc_calls"};
+  std::string path_;
   ThrdStatus record_;
   ThrdStatHandle h_ = nullptr;
   std::vector<uint8_t> rings_ = std::vector<uint8_t>(2 * kRing);
@@ -297,21 +293,21 @@ TEST_F(TraceCalls, RingsAndOutput) {
 
 TEST_F(TraceCalls, RecordsWithoutAContext) {
   TraceRecordBuild(nullptr, 9, 2, 32, 0, "0123456789", 10);
-  auto recs = Read(dir_ + "/free.trc");
+  auto recs = Read(dir_.File("free.trc"));
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].statusId, 0);
   EXPECT_EQ(recs[0].ownerThreadId, 0u);
   EXPECT_EQ(recs[0].Text(), "0123456789");
   g_ctrl.iniInfo.traceMask = 0;  // the master switch
   TraceRecordBuild(nullptr, 10, 2, 32, 0, "0123456789", 10);
-  EXPECT_EQ(Read(dir_ + "/free.trc").size(), 1u);
+  EXPECT_EQ(Read(dir_.File("free.trc")).size(), 1u);
   std::vector<Caught> caught;
   g_caught = &caught;
   g_ctrl.iniInfo.traceMask = 1;
   g_ctrl.iniInfo.outputFunc = Catch;
   TraceRecordBuild(nullptr, 11, 2, 32, 0, "0123456789", 10);
   EXPECT_EQ(caught.size(), 1u);
-  EXPECT_EQ(Read(dir_ + "/free.trc").size(), 1u);
+  EXPECT_EQ(Read(dir_.File("free.trc")).size(), 1u);
 }
 
 }  // namespace

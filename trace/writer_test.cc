@@ -3,11 +3,9 @@
 // written into a file with little room, foreign files. Files are read back
 // with the reader.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "trace/reader.h"
 #include "trace/ring.h"
 #include "trace/test_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace llc::trace {
 namespace {
@@ -23,6 +22,7 @@ namespace {
 using testing::MakeFile;
 using testing::MakeRecord;
 using testing::RecordSpec;
+using llc::testing::ScopedTempDir;
 
 std::vector<uint8_t> Record(uint16_t id, uint32_t dataBytes, uint8_t fill = 0x5A) {
   return MakeRecord(RecordSpec{.kind = 4, .category = 48, .id = id, .sequence = id,
@@ -31,13 +31,7 @@ std::vector<uint8_t> Record(uint16_t id, uint32_t dataBytes, uint8_t fill = 0x5A
 
 class TraceWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/llc_writer_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/trace.bin";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { path_ = dir_.File("trace.bin"); }
 
   FileTarget Target(uint32_t max, uint8_t generations) const {
     return FileTarget{path_.c_str(), static_cast<uint8_t>(path_.size() - 4), generations, max, nullptr};
@@ -71,7 +65,8 @@ class TraceWriter : public ::testing::Test {
   }
   std::string Gen(unsigned k) const { return GenerationPath(path_, k); }
 
-  std::string dir_, path_;
+  ScopedTempDir dir_{"llc_writer"};
+  std::string path_;
 };
 
 struct Ring {
@@ -132,6 +127,45 @@ TEST_F(TraceWriter, FullRingIsWrittenFirstWhenAskedTo) {
   EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(ring.b.writePos, 100u);
   EXPECT_EQ(ring.b.olderEnd, 0u);
+}
+
+// The in-place append of whole records is a shortcut of RingAppend: fed the
+// same records, a ring that takes the shortcut whenever it offers itself
+// ends every step with the bytes and positions of a ring that never does,
+// through wrap-arounds, dropped older records, records longer than the ring
+// and positions set by hand (client-writable words).
+TEST_F(TraceWriter, InPlaceAppendMatchesRingAppend) {
+  std::mt19937 rng(4);
+  const FileTarget t = Target(1 << 20, 0);
+  uint32_t inPlace = 0, general = 0;
+  for (uint32_t size : {1024u, 1000u, 300u, 41u}) {
+    Ring fast(size), plain(size);
+    for (int step = 0; step < 4000; ++step) {
+      const uint32_t pick = rng() % 16;
+      const uint32_t n = pick < 10 ? 4 : pick < 14 ? rng() % 200 + 1 : rng() % 1500 + 1;
+      const auto rec = Record(static_cast<uint16_t>(step), n, static_cast<uint8_t>(step));
+      if (rng() % 64 == 0) {
+        const uint32_t w = rng() % (size + 1), s = rng() % (size + 1), e = rng() % (size + 1);
+        fast.b.writePos = plain.b.writePos = w;
+        fast.b.olderStart = plain.b.olderStart = s;
+        fast.b.olderEnd = plain.b.olderEnd = e;
+      }
+      if (RingAppendInPlace(fast.b, rec.data(), static_cast<uint32_t>(rec.size()))) {
+        ++inPlace;
+      } else {
+        ++general;
+        fast.Append(rec, t);
+      }
+      plain.Append(rec, t);
+      ASSERT_EQ(fast.b.writePos, plain.b.writePos) << size << " " << step;
+      ASSERT_EQ(fast.b.olderStart, plain.b.olderStart) << size << " " << step;
+      ASSERT_EQ(fast.b.olderEnd, plain.b.olderEnd) << size << " " << step;
+      ASSERT_EQ(fast.bytes, plain.bytes) << size << " " << step;
+    }
+  }
+  EXPECT_GT(inPlace, 1000u);
+  EXPECT_GT(general, 1000u);
+  EXPECT_FALSE(std::filesystem::exists(path_));  // no ring asked for a write
 }
 
 TEST_F(TraceWriter, MissingFileIsCreated) {

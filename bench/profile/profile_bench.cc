@@ -7,14 +7,13 @@
 #include <ini.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "llc/profile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -99,9 +98,8 @@ double Ratio(const Recorder& r, const std::string& ours, const std::string& peer
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto dir = std::filesystem::temp_directory_path() / ("llc_profile_bench_" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir);
-  g_path = (dir / "bench.ini").string();
+  const llc::testing::ScopedTempDir dir("llc_profile_bench");
+  g_path = dir.File("bench.ini");
   {
     std::ofstream out(g_path, std::ios::binary);
     out << MakeFile();
@@ -114,7 +112,6 @@ int main(int argc, char** argv) {
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
-  std::filesystem::remove_all(dir);
 
   double load = Ratio(recorder, "Load500/LLC_LoadPrivateProfile", "Load500/inih_ini_parse");
   if (load < 0) {

@@ -25,11 +25,16 @@ LLC_API uint32_t LLC_DiffSecond(uint32_t earlier, uint32_t later); /* later - ea
 LLC_API void LLC_GetTime(LLCTimeValue* out);
 LLC_API void LLC_LocalTime(const LLCTimeValue* time, LLCCalendarTime* out);
 
-LLC_API uint32_t LLC_SetFP(int32_t controlWord); /* -1 = LLC_FP_DEFAULT */
-LLC_API uint32_t LLC_GetFP(void);
+/* Sets every control bit under 0x000FFFFF but the denormal mask, which stays
+ * as it is (-1 = LLC_FP_DEFAULT); returns the control word now in force. */
+LLC_API uint32_t LLC_SetFP(int32_t controlWord);
+LLC_API uint32_t LLC_GetFP(void);       /* the control word in force */
 LLC_API uint32_t LLC_GetFPStatus(void); /* returns the flags, then clears them */
 
-LLC_API uint32_t LLCIsBigEndianSystem(void);
+LLC_API uint32_t LLCIsBigEndianSystem(void); /* 1 on a big-endian machine, else 0 */
+/* Copies one little-endian value of `count` bytes from src to dst (they may
+ * overlap or be the same) in the machine's order: reversed on a big-endian
+ * machine. A count of 0 or less does nothing. */
 LLC_API void LLCSetDataFromLittleEndian(void* dst, const void* src, int32_t count);
 
 /* Entry points kept for the kit's older clients; they do nothing. */

@@ -54,6 +54,16 @@ LLC_API uint32_t LLC_SealPrivateProfile(const void* text, uint32_t length, const
 LLC_API void* LLC_ReadPrivateProfileText(const char* fileName, int32_t encrypted, const uint8_t* keyData,
                                          uint32_t* length, LLCErrorTriple* errorTriple);
 
+/* The path that the calls above open for fileName: a name that holds '/' or
+ * '\' as it stands (relative to the current directory when it is relative),
+ * any other in the directory named by the environment variable "windir",
+ * joined with a separator, when that is set and not empty. Writes it,
+ * NUL-terminated, into `path` of `size` bytes (260 always suffice) and
+ * returns 0; LLC_E_INVALID (path empty when size > 0) for null arguments or
+ * a path that does not fit: names and paths have at most 259 characters, and
+ * the calls above report a longer one as a file that cannot be opened. */
+LLC_API uint32_t LLC_ResolvePrivateProfilePath(const char* fileName, char* path, uint32_t size);
+
 /* What the parser makes of each line of a settings text, in file order. */
 #define LLC_PROFILE_LINE_SECTION 1 /* a section header: name */
 #define LLC_PROFILE_LINE_KEY 2     /* a key line: name, value after quote handling */

@@ -79,8 +79,20 @@ LLC_EXTERN_C_BEGIN
 
 /* ---- Trace settings -------------------------------------------------------
  * Loaded before the thread status control is created; contexts activated
- * afterwards copy them. Sizes are in KiB; a ring size of 0 takes the maximum
- * file size. */
+ * afterwards copy them, active ones keep their copies.
+ * - perThreadStatus: non-zero gives each thread its own status record, 0 one
+ *   record for all (LLCThrdStat_CreateCtrl takes it); checkThread non-zero
+ *   turns on the owner-thread check of the status lookups (LLC_W_OTHER_THREAD).
+ * - The trace file is directory, a separator unless the directory ends in
+ *   one, and fileName (which may hold separators); a null or empty part, or a
+ *   path over 254 characters, keeps the previous path. Generation files (up
+ *   to `generations`, 0 = none) get their number before the name's
+ *   extension: docs/trace-format.md.
+ * - traceMask and traceFlags are traceBuffer's (LLC_TRACE_CLASS_*,
+ *   LLC_TRACE_BUFFER_*); a traceMask of 0 turns tracing off (no rings, no
+ *   history, no records without a context). historyBuffer takes every class
+ *   into a ring. A call whose level is above `level` records nothing.
+ * - Sizes are in KiB; a ring size of 0 takes the maximum file size. */
 LLC_API void LLCTrace_SetIniInfo(TraceOutputFunc outputFunc, uint8_t perThreadStatus,
                                  uint32_t checkThread, const char* directory, const char* fileName,
                                  uint8_t generations, uint32_t maxFileKiB, uint32_t traceMask,

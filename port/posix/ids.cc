@@ -13,7 +13,7 @@ namespace {
 
 // Both ids are asked for on every trace record, so they are cached; a fork
 // clears the caches in the child, whose ids differ.
-thread_local uint32_t t_threadId = 0;
+constinit thread_local uint32_t t_threadId LLC_STATIC_TLS = 0;
 uint32_t g_processId = 0;  // written by one thread before others see it, or re-read
 pthread_once_t g_atforkOnce = PTHREAD_ONCE_INIT;
 

@@ -1,20 +1,111 @@
 // Re-entrant mutex over the caller's LLC_CRITICAL_SECTION storage.
+//
+// The lock is a futex word, the kernel id of the thread that holds it and
+// the holder's entry count: an uncontended enter is one compare-and-swap and
+// a leave one exchange, with no call into the thread library (a recursive
+// pthread mutex costs twice the instructions for the same two atomic
+// operations, and every trace record takes one). A thread that finds the
+// lock held sleeps in the kernel until the holder leaves. As with a
+// recursive pthread mutex: the holder may enter again, each enter needs its
+// leave, leaving a lock the thread does not hold fails with EPERM, deleting
+// a held lock with EBUSY, and a thread waiting to enter is not at a
+// cancellation point.
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "llc/memory.h"
 #include "port/port.h"
 #include "port/posix/cancel_hold.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace llc::port {
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(LLC_CRITICAL_SECTION),
-              "LLC_CRITICAL_SECTION must hold a pthread mutex");
-static_assert(alignof(pthread_mutex_t) <= alignof(LLC_CRITICAL_SECTION));
-
 namespace {
-pthread_mutex_t* AsMutex(void* storage) { return static_cast<pthread_mutex_t*>(storage); }
+
+struct RecursiveLock {
+  std::atomic<uint32_t> state;  // 0 free, 1 held, 2 held and a thread may be asleep on it
+  std::atomic<uint32_t> owner;  // kernel id of the holding thread; 0 = none
+  uint32_t depth;               // the holder's enters not yet left; touched by the holder only
+};
+static_assert(sizeof(RecursiveLock) <= sizeof(LLC_CRITICAL_SECTION), "LLC_CRITICAL_SECTION must hold the lock");
+static_assert(alignof(RecursiveLock) <= alignof(LLC_CRITICAL_SECTION));
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is the atomic's own word");
+
+RecursiveLock* AsLock(void* storage) { return static_cast<RecursiveLock*>(storage); }
+
+// Lets ThreadSanitizer see the lock as a mutex (lock order, reports).
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kTsanFlags = __tsan_mutex_write_reentrant;
+void TsanCreate(void* m) { __tsan_mutex_create(m, kTsanFlags); }
+void TsanDestroy(void* m) { __tsan_mutex_destroy(m, 0); }
+void TsanPreLock(void* m) { __tsan_mutex_pre_lock(m, kTsanFlags); }
+void TsanPostLock(void* m) { __tsan_mutex_post_lock(m, kTsanFlags, 0); }
+void TsanPreUnlock(void* m) { __tsan_mutex_pre_unlock(m, 0); }
+void TsanPostUnlock(void* m) { __tsan_mutex_post_unlock(m, 0); }
+#else
+void TsanCreate(void*) {}
+void TsanDestroy(void*) {}
+void TsanPreLock(void*) {}
+void TsanPostLock(void*) {}
+void TsanPreUnlock(void*) {}
+void TsanPostUnlock(void*) {}
+#endif
+
+uint32_t* FutexWord(std::atomic<uint32_t>* state) { return reinterpret_cast<uint32_t*>(state); }
+
+// Waits (not a cancellation point) until the lock is taken: marks it as
+// having a sleeper (2) and sleeps while it stays held.
+[[gnu::noinline]] void LockContended(RecursiveLock* m, uint32_t seen) {
+  if (seen != 2) seen = m->state.exchange(2, std::memory_order_acquire);
+  while (seen != 0) {
+    syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+    seen = m->state.exchange(2, std::memory_order_acquire);
+  }
+}
+
+int Lock(RecursiveLock* m) {
+  const uint32_t self = CurrentThreadId();
+  if (m->owner.load(std::memory_order_relaxed) == self) {
+    // Only this thread stores its own id there, so it holds the lock.
+    if (m->depth == UINT32_MAX) return EAGAIN;
+    TsanPreLock(m);
+    ++m->depth;
+    TsanPostLock(m);
+    return 0;
+  }
+  TsanPreLock(m);
+  uint32_t seen = 0;
+  if (!m->state.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    LockContended(m, seen);
+  }
+  m->owner.store(self, std::memory_order_relaxed);
+  m->depth = 1;
+  TsanPostLock(m);
+  return 0;
+}
+
+int Unlock(RecursiveLock* m) {
+  if (m->owner.load(std::memory_order_relaxed) != CurrentThreadId()) return EPERM;
+  TsanPreUnlock(m);
+  if (--m->depth == 0) {
+    m->owner.store(0, std::memory_order_relaxed);
+    if (m->state.exchange(0, std::memory_order_release) == 2) {
+      syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+  }
+  TsanPostUnlock(m);
+  return 0;
+}
 
 // The cancellation hold of cancel_hold.h: whether this thread can be
 // cancelled by the library, the port mutexes it holds, and its cancel state
@@ -25,18 +116,17 @@ struct CancelHold {
   uint32_t mutexesHeld;
   int stateBefore;
 };
-constinit thread_local CancelHold t_cancelHold __attribute__((tls_model("initial-exec"))) = {
-    false, 0, PTHREAD_CANCEL_ENABLE};
+constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS = {false, 0, PTHREAD_CANCEL_ENABLE};
 
 // The lock and unlock of a thread that the library may cancel: out of line,
-// so that the other threads' lock and unlock stay plain tail calls.
-[[gnu::noinline]] int LockHoldingCancel(pthread_mutex_t* mu, CancelHold& h) {
-  int rc = pthread_mutex_lock(mu);
+// so that the other threads' lock and unlock stay short.
+[[gnu::noinline]] int LockHoldingCancel(RecursiveLock* m, CancelHold& h) {
+  int rc = Lock(m);
   if (rc == 0 && h.mutexesHeld++ == 0) pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &h.stateBefore);
   return rc;
 }
-[[gnu::noinline]] int UnlockHoldingCancel(pthread_mutex_t* mu, CancelHold& h) {
-  int rc = pthread_mutex_unlock(mu);
+[[gnu::noinline]] int UnlockHoldingCancel(RecursiveLock* m, CancelHold& h) {
+  int rc = Unlock(m);
   if (rc == 0 && h.mutexesHeld > 0 && --h.mutexesHeld == 0) pthread_setcancelstate(h.stateBefore, nullptr);
   return rc;
 }
@@ -48,23 +138,27 @@ void CancelHoldThisThread() { t_cancelHold.cancellable = true; }
 }  // namespace posix
 
 int MutexInit(void* storage) {
-  pthread_mutexattr_t attr;
-  int rc = pthread_mutexattr_init(&attr);
-  if (rc != 0) return rc;
-  rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  if (rc == 0) rc = pthread_mutex_init(new (storage) pthread_mutex_t, &attr);
-  pthread_mutexattr_destroy(&attr);
-  return rc;
+  RecursiveLock* m = new (storage) RecursiveLock;
+  m->state.store(0, std::memory_order_relaxed);
+  m->owner.store(0, std::memory_order_relaxed);
+  m->depth = 0;
+  TsanCreate(m);
+  return 0;
 }
 
 int MutexLock(void* storage) {
   CancelHold& h = t_cancelHold;
-  return h.cancellable ? LockHoldingCancel(AsMutex(storage), h) : pthread_mutex_lock(AsMutex(storage));
+  return h.cancellable ? LockHoldingCancel(AsLock(storage), h) : Lock(AsLock(storage));
 }
 int MutexUnlock(void* storage) {
   CancelHold& h = t_cancelHold;
-  return h.cancellable ? UnlockHoldingCancel(AsMutex(storage), h) : pthread_mutex_unlock(AsMutex(storage));
+  return h.cancellable ? UnlockHoldingCancel(AsLock(storage), h) : Unlock(AsLock(storage));
 }
-int MutexDestroy(void* storage) { return pthread_mutex_destroy(AsMutex(storage)); }
+int MutexDestroy(void* storage) {
+  RecursiveLock* m = AsLock(storage);
+  if (m->state.load(std::memory_order_relaxed) != 0) return EBUSY;
+  TsanDestroy(m);
+  return 0;
+}
 
 }  // namespace llc::port

@@ -1,8 +1,10 @@
 // llc-profile: writes, opens and inspects settings files for people who ship
 // them. It uses only the library's public interface (and a header-only part
 // of the platform layer for the mode of standard output): sealing and
-// reading go through the same code as the lookups, so what it writes is what
-// the kit reads.
+// reading go through the same code as the lookups, and every file name, also
+// those that seal reads and writes, stands for the path the lookups would
+// open (LLC_ResolvePrivateProfilePath), so what it writes is what the kit
+// reads.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,11 @@ constexpr const char* kUsage =
     "  --help                           print this text\n"
     "\n"
     "HEX is the caller's key data: at least 10 bytes in hexadecimal (bytes 1, 2, 7, 8 and 9\n"
-    "are used); without it the key data is all zeros. A FILE name without '/' or '\\' is\n"
-    "looked for in the directory named by $windir, as the library does. The library's own\n"
-    "key data comes from the build, or from the key file named by $LLC_PROFILE_KEY_FILE.\n"
+    "are used); without it the key data is all zeros. Every file name (FILE, IN and OUT)\n"
+    "stands for the path the library opens: a name without '/' or '\\' is in the directory\n"
+    "named by $windir when that is set and not empty (./NAME stays in the current\n"
+    "directory); messages show that path. The library's own key data comes from the build,\n"
+    "or from the key file named by $LLC_PROFILE_KEY_FILE.\n"
     "Exit status: 0 done, 1 failed (one message on stderr), 2 wrong usage.\n";
 
 int Usage(const char* message) {
@@ -64,6 +68,25 @@ std::string Reason(const LLCErrorTriple& e) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "failed (code 0x%08X, position 0x%X)", e.code, e.position);
   return buf;
+}
+
+// The path that the library opens for `name` (through $windir for a name
+// without a separator); false with a message when there is none.
+bool Resolve(const std::string& name, std::string* path, std::string* error) {
+  char buf[260];
+  if (LLC_ResolvePrivateProfilePath(name.c_str(), buf, sizeof buf) != 0) {
+    *error = name + " is too long for a settings file name (at most 259 characters, $windir included)";
+    return false;
+  }
+  *path = buf;
+  return true;
+}
+
+// A file name in messages: with the path it stands for when that differs.
+std::string Shown(const std::string& name) {
+  std::string path, ignored;
+  if (!Resolve(name, &path, &ignored) || path == name) return name;
+  return name + " (" + path + ")";
 }
 
 // Options after the positional arguments.
@@ -124,26 +147,28 @@ struct Text {
 bool ReadText(const std::string& path, bool encrypted, const uint8_t* keyData, Text* t, std::string* error) {
   LLCErrorTriple e{};
   t->bytes = LLC_ReadPrivateProfileText(path.c_str(), encrypted ? 1 : 0, keyData, &t->length, &e);
-  if (t->bytes == nullptr) *error = path + " " + Reason(e);
+  if (t->bytes == nullptr) *error = Shown(path) + " " + Reason(e);
   return t->bytes != nullptr;
 }
 
 int Seal(const Options& o) {
   if (o.args.size() != 2) return Usage("seal takes IN and OUT");
-  std::ifstream in(o.args[0], std::ios::binary);
-  if (!in) return Fail(o.args[0] + " cannot be opened");
+  std::string inPath, outPath, error;
+  if (!Resolve(o.args[0], &inPath, &error) || !Resolve(o.args[1], &outPath, &error)) return Fail(error);
+  std::ifstream in(inPath, std::ios::binary);
+  if (!in) return Fail(Shown(o.args[0]) + " cannot be opened");
   std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.empty()) return Fail(o.args[0] + " is empty; an encrypted settings file holds at least one byte");
-  if (text.size() > 0x7FFFFFFFu) return Fail(o.args[0] + " is too big");
+  if (text.empty()) return Fail(Shown(o.args[0]) + " is empty; an encrypted settings file holds at least one byte");
+  if (text.size() > 0x7FFFFFFFu) return Fail(Shown(o.args[0]) + " is too big");
   std::vector<uint8_t> container(text.size() + 32);
   LLCErrorTriple e{};
   uint32_t rc = LLC_SealPrivateProfile(text.data(), static_cast<uint32_t>(text.size()), KeyData(o),
                                        container.data(), static_cast<uint32_t>(container.size()), &e);
-  if (rc != 0) return Fail(o.args[0] + " " + Reason(e));
-  std::ofstream out(o.args[1], std::ios::binary | std::ios::trunc);
+  if (rc != 0) return Fail(Shown(o.args[0]) + " " + Reason(e));
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
   out.close();
-  if (!out) return Fail(o.args[1] + " cannot be written");
+  if (!out) return Fail(Shown(o.args[1]) + " cannot be written");
   return 0;
 }
 

@@ -57,6 +57,23 @@ END
 diff "$dir/dump.expected" "$dir/dump.out" || fail "dump"
 run dump "$dir/sealed.ini" --encrypted --key-data $kd | grep -q '@pad = " a b "' || fail "dump --encrypted"
 
+# Names without a separator stand, for seal as for open, for the file under
+# $windir that the lookups read; ./NAME stays in the current directory. Not
+# under Wine: it gives its programs its own windir (C:\windows), whatever
+# the caller's environment says.
+if [ -z "${LLC_TOOL_EMULATOR:-}" ]; then
+  mkdir "$dir/win" "$dir/cwd"
+  cp "$dir/plain.ini" "$dir/win/w.ini"
+  (cd "$dir/cwd" && windir="$dir/win" "$tool" seal w.ini w.dat --key-data $kd) || fail "seal through \$windir"
+  [ -f "$dir/win/w.dat" ] && [ ! -e "$dir/cwd/w.dat" ] || fail "seal did not write under \$windir"
+  (cd "$dir/cwd" && windir="$dir/win" "$tool" open w.dat --key-data $kd) >"$dir/opened-win.ini" || fail "open through \$windir"
+  cmp "$dir/plain.ini" "$dir/opened-win.ini" || fail "open through \$windir gives another file"
+  (cd "$dir/cwd" && windir="$dir/win" "$tool" seal w.ini ./here.dat --key-data $kd) || fail "seal to ./NAME"
+  [ -f "$dir/cwd/here.dat" ] || fail "./NAME not written in the current directory"
+  if (cd "$dir/cwd" && windir="$dir/win" "$tool" seal missing.ini x.dat 2>"$dir/err"); then fail "missing IN accepted"; fi
+  grep -q "missing.ini ($dir/win/missing.ini) cannot be opened" "$dir/err" || fail "message: $(cat "$dir/err")"
+fi
+
 run --help | grep -q "usage: llc-profile" || fail "--help"
 if run seal "$dir/plain.ini" 2>/dev/null; then fail "usage error accepted"; else rc=$?; fi
 [ $rc -eq 2 ] || fail "usage exit $rc"

@@ -26,14 +26,13 @@ bool Exists(const std::string& path) {
 // The files to read: with --generations each path's generation files, the
 // oldest (highest number) first, then the path itself.
 std::vector<std::string> Expand(const Options& o) {
-  if (!o.generations) return o.files;
   std::vector<std::string> out;
-  for (const std::string& f : o.files) {
-    for (unsigned k = 999; k >= 1; --k) {
-      std::string g = trace::GenerationPath(f, k);
+  for (const TraceFile& f : o.files) {
+    for (unsigned k = 999; o.generations && k >= 1; --k) {
+      std::string g = trace::GenerationPath(f.path, f.extPos, k);
       if (Exists(g)) out.push_back(g);
     }
-    out.push_back(f);
+    out.push_back(f.path);
   }
   return out;
 }
@@ -205,7 +204,8 @@ int Follow(const Options& o) {
     std::fprintf(stderr, "llc-trace: follow takes exactly one file\n");
     return 2;
   }
-  const std::string& file = o.files[0];
+  const std::string& file = o.files[0].path;
+  const std::string generation1 = trace::GenerationPath(file, o.files[0].extPos, 1);
   struct timespec start {};
   clock_gettime(CLOCK_MONOTONIC, &start);
   bool primed = false;
@@ -233,11 +233,11 @@ int Follow(const Options& o) {
         // The file was rotated: the rest of the old log is in generation 01.
         std::vector<uint8_t> old;
         std::string ignored;
-        if (trace::ReadWholeFile(trace::GenerationPath(file, 1), &old, &ignored)) {
+        if (trace::ReadWholeFile(generation1, &old, &ignored)) {
           TraceReader g(old);
           Record r;
           while (g.Next(&r)) {
-            if (r.offset >= pos) Emit(o, r, trace::GenerationPath(file, 1));
+            if (r.offset >= pos) Emit(o, r, generation1);
           }
         }
         pos = trace::kFileHeaderBytes;

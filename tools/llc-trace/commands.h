@@ -2,12 +2,19 @@
 #ifndef LLC_TOOLS_LLC_TRACE_COMMANDS_H_
 #define LLC_TOOLS_LLC_TRACE_COMMANDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace llc::tool {
+
+// A trace file to read and where the writer inserts its generation numbers.
+struct TraceFile {
+  std::string path;
+  size_t extPos = 0;
+};
 
 struct Options {
   bool json = false;
@@ -17,7 +24,7 @@ struct Options {
   std::optional<uint32_t> pid, tid, id;
   std::optional<uint8_t> kind;
   std::string grep;
-  std::vector<std::string> files;
+  std::vector<TraceFile> files;
 };
 
 // Exit codes: 0 all well, 1 a file is missing, damaged or not a trace file.

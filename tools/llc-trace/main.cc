@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "trace/path.h"
+#include "trace/reader.h"
 
 namespace {
 
@@ -20,41 +23,52 @@ constexpr const char* kUsage =
     "  follow   print new records of one file as they arrive, across rotations\n"
     "  check    verify the header and every record; exit status 1 when anything is wrong\n"
     "  stats    records per kind, per process and per thread, first and last time\n"
-    "Run 'llc-trace COMMAND --help' for the options of a command.\n";
+    "Run 'llc-trace COMMAND --help' for the options of a command.\n"
+    "Exit status: 0 every file read and sound; 1 a file missing, not a trace file,\n"
+    "truncated or damaged; 2 usage error.\n";
 
 constexpr const char* kFilterHelp =
     "  --pid N        only records of process N\n"
     "  --tid N        only records of thread N\n"
     "  --kind K       only records of kind K (1 point, 2 error, 3 text, 4 data, or the name)\n"
     "  --id N         only records with record id N\n"
-    "  --grep TEXT    only records whose printed line contains TEXT\n"
+    "  --grep TEXT    only records whose printed line contains TEXT\n";
+
+// The options that name the files.
+constexpr const char* kGenerationsHelp =
     "  --generations  read each FILE's generation files, oldest first, then FILE\n";
+constexpr const char* kDirHelp =
+    "  --dir DIR      FILE is a trace file name as the settings give it, in directory DIR:\n"
+    "                 the path and its generation file names are made as libllc makes them.\n"
+    "                 Without --dir, FILE's last part is taken as that name; the two differ\n"
+    "                 only for a name such as sub/.x, whose generations are sub/01.x...\n";
 
 void Help(const std::string& cmd) {
   if (cmd == "show") {
     std::printf("usage: llc-trace show [OPTIONS] FILE...\n"
                 "Prints each record: local time with milliseconds, the microsecond field, process id,\n"
                 "thread id, sequence, status id, kind, category, record id and the decoded data.\n"
-                "  --json         one JSON object per record (JSON Lines) with every header field\n%s",
-                kFilterHelp);
+                "  --json         one JSON object per record (JSON Lines) with every header field\n%s%s%s",
+                kFilterHelp, kGenerationsHelp, kDirHelp);
   } else if (cmd == "follow") {
     std::printf("usage: llc-trace follow [OPTIONS] FILE\n"
                 "Prints records appended to FILE as they arrive (polling ten times a second) and\n"
                 "keeps following when the writer rotates FILE into its generation 01.\n"
                 "  --all          print the records already in FILE first\n"
                 "  --for SECONDS  stop after SECONDS (default: run until interrupted)\n"
-                "  --json         JSON Lines output\n%s",
-                kFilterHelp);
+                "  --json         JSON Lines output\n%s%s",
+                kFilterHelp, kDirHelp);
   } else if (cmd == "check") {
-    std::printf("usage: llc-trace check [--generations] FILE...\n"
+    std::printf("usage: llc-trace check [--generations] [--dir DIR] FILE...\n"
                 "Verifies the file header (magic, end offset within the file) and every record\n"
                 "(magic, fixed header bytes, length, time fields). An empty file is an empty log.\n"
-                "Prints one line per file; exit status 1 when anything is wrong.\n");
+                "Prints one line per file; exit status 1 when anything is wrong.\n%s%s",
+                kGenerationsHelp, kDirHelp);
   } else if (cmd == "stats") {
     std::printf("usage: llc-trace stats [OPTIONS] FILE...\n"
                 "Counts the records per kind, per process and per thread, and prints the first\n"
-                "and last time stamp, over all FILEs together.\n%s",
-                kFilterHelp);
+                "and last time stamp, over all FILEs together.\n%s%s%s",
+                kFilterHelp, kGenerationsHelp, kDirHelp);
   } else {
     std::fputs(kUsage, stdout);
   }
@@ -88,6 +102,9 @@ int main(int argc, char** argv) {
     return Usage("unknown command", argv[1]);
   }
   llc::tool::Options o;
+  std::vector<std::string> names;
+  std::string dir;
+  bool withDir = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](uint32_t* out) {
@@ -102,6 +119,10 @@ int main(int argc, char** argv) {
       o.json = true;
     } else if (a == "--generations") {
       o.generations = true;
+    } else if (a == "--dir") {
+      if (i + 1 >= argc) return Usage("--dir needs a directory", nullptr);
+      dir = argv[++i];
+      withDir = true;
     } else if (a == "--all" && cmd == "follow") {
       o.all = true;
     } else if (a == "--for" && cmd == "follow") {
@@ -133,10 +154,28 @@ int main(int argc, char** argv) {
     } else if (a.size() > 1 && a[0] == '-') {
       return Usage("unknown option", argv[i]);
     } else {
-      o.files.push_back(a);
+      names.push_back(a);
     }
   }
-  if (o.files.empty()) return Usage("no file given", nullptr);
+  if (names.empty()) return Usage("no file given", nullptr);
+  for (const std::string& name : names) {
+    llc::tool::TraceFile f;
+    if (withDir) {
+      // Composed exactly as the library composes the settings' directory
+      // and file name, extension position included.
+      char path[LLC_TRACE_PATH_BYTES];
+      uint8_t extPos = 0;
+      if (llc::trace::ComposePath(dir.c_str(), name.c_str(), path, &extPos) != llc::trace::kComposeOk)
+        return Usage("--dir and the file name do not make a trace path (empty, or over 254 characters)",
+                     name.c_str());
+      f.path = path;
+      f.extPos = extPos;
+    } else {
+      f.path = name;
+      f.extPos = llc::trace::ExtensionPosition(name, llc::trace::NameStart(name));
+    }
+    o.files.push_back(f);
+  }
   if (cmd == "show") return llc::tool::Show(o);
   if (cmd == "follow") return llc::tool::Follow(o);
   if (cmd == "check") return llc::tool::Check(o);

@@ -1,7 +1,8 @@
-// llc-trace on hand-made files: what it prints for good files, and one clear
-// message with a non-zero exit for each kind of bad input. On Windows the
-// tool runs as a child process with its output in files (it writes text
-// with CR LF line ends, which reading the files as text undoes).
+// llc-trace on hand-made files (and on files of the library's writer where
+// their names matter): what it prints for good files, and one clear message
+// with a non-zero exit for each kind of bad input. On Windows the tool runs
+// as a child process with its output in files (it writes text with CR LF
+// line ends, which reading the files as text undoes).
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
@@ -18,12 +19,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "llc/thrdstat.h"
+#include "llc/trace.h"
+#include "port/port.h"
 #include "trace/reader.h"
+#include "trace/record_builder.h"
 #include "trace/test_records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,18 +55,8 @@ struct ToolRun {
 
 class LlcTraceTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "llc_trace_tool_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_ + "/" + name;
+    std::string path = dir_.File(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -71,7 +68,7 @@ class LlcTraceTool : public ::testing::Test {
     return s.str();
   }
   ToolRun Tool(const std::string& args) {
-    const std::string out = dir_ + "/out", err = dir_ + "/err";
+    const std::string out = dir_.File("out"), err = dir_.File("err");
 #if defined(_WIN32)
     llc::testing::ChildProcess child;
     EXPECT_TRUE(child.Start(ToolPath() + " " + args, out, err)) << args;
@@ -85,7 +82,7 @@ class LlcTraceTool : public ::testing::Test {
   }
   static size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
-  std::string dir_;
+  llc::testing::ScopedTempDir dir_{"llc_trace_tool"};
 };
 
 std::vector<uint8_t> GoodFile(uint32_t pid = 100) {
@@ -126,7 +123,7 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
 }
 
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
-  const std::string deep = dir_ + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  const std::string deep = dir_.File(std::string(200, 'd')) + "/" + std::string(200, 'e');
   std::error_code made;
   std::filesystem::create_directories(deep, made);
 #if defined(_WIN32)
@@ -163,6 +160,36 @@ TEST_F(LlcTraceTool, GenerationsOldestFirst) {
   ASSERT_EQ(Lines(r.out), 9u);
   EXPECT_LT(r.out.find("pid=3"), r.out.find("pid=2"));
   EXPECT_LT(r.out.find("pid=2"), r.out.find("pid=1 "));
+}
+
+// A trace file name with a separator whose last part starts with a dot: the
+// library's writer names its generations by the dot ("sub/01.x"), and
+// llc-trace given the settings' directory and name finds exactly those;
+// given only the path it takes ".x" as the name (".x01", none here).
+TEST_F(LlcTraceTool, GenerationsOfANameWithADotAfterASeparator) {
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.File("sub")));
+  LLCTrace_SetIniInfo(nullptr, 1, 0, dir_.c_str(), "sub/.x", 2, 1 /* KiB */, 0x4, 0xFFFFFFFFu, 0, 4);
+  ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
+  // 44 bytes a record: a 1 KiB file holds 23, so the file rotates twice.
+  for (int i = 0; i < 60; ++i) llc::trace::TraceRecordBuild(nullptr, 7, 3, 16, 0, "free", 4);
+  LLCThrdStat_FreeCtrl();
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("sub"))) written.insert(e.path().filename().string());
+  ASSERT_EQ(written, (std::set<std::string>{".x", "01.x", "02.x"}));
+
+  ToolRun r = Tool("check --generations --dir " + dir_.path() + " sub/.x");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The tool joins the directory and the name with the platform's separator.
+  const std::string sub = dir_.path() + llc::port::kPathSeparator + "sub/";
+  EXPECT_EQ(r.out.find(sub + "02.x: ok"), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n" + sub + "01.x: ok"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n" + sub + ".x: ok"), std::string::npos) << r.out;
+  EXPECT_EQ(Lines(r.out), 3u) << r.out;
+
+  r = Tool("check --generations " + sub + ".x");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find(sub + ".x: ok"), 0u) << r.out;
+  EXPECT_EQ(Lines(r.out), 1u) << r.out;
 }
 
 TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
@@ -211,7 +238,7 @@ TEST_F(LlcTraceTool, BadInputGivesOneMessageAndNonZeroExit) {
     }
   }
   for (const char* cmd : {"show", "follow --for 5"}) {
-    ToolRun r = Tool(std::string(cmd) + " " + dir_ + "/missing.bin");
+    ToolRun r = Tool(std::string(cmd) + " " + dir_.File("missing.bin"));
     EXPECT_EQ(r.status, 1) << cmd;
     EXPECT_EQ(Lines(r.err), 1u) << cmd << ": " << r.err;
     EXPECT_NE(r.err.find("cannot open"), std::string::npos) << cmd;
@@ -242,10 +269,10 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   // waits for each step's output instead of relying on timing.
   auto old = GoodFile(1);
   std::string f = Write("t.bin", MakeFile({}));
-  std::string out = dir_ + "/follow.out";
+  std::string out = dir_.File("follow.out");
 #if defined(_WIN32)
   llc::testing::ChildProcess child;
-  ASSERT_TRUE(child.Start(ToolPath() + " follow --all --for 60 " + f, out, dir_ + "/follow.err"));
+  ASSERT_TRUE(child.Start(ToolPath() + " follow --all --for 60 " + f, out, dir_.File("follow.err")));
 #else
   pid_t child = fork();
   ASSERT_GE(child, 0);
