@@ -1,14 +1,17 @@
 // Decoding speed beside the peer codec, and the work memory of a large
 // decode. The peer decodes the same streams from memory with its islow
-// inverse DCT to its natural output (grey, or RGB without fancy upsampling);
-// its SIMD is off unless LLC_BENCH_PEER_SIMD is set, as it must be switched
-// off before the peer initialises.
+// inverse DCT to its natural output (grey, or RGB without fancy upsampling).
+// The targets are against the peer with its SIMD switched off, which must
+// happen before the peer initialises; so the program then runs itself again
+// with LLC_BENCH_PEER_SIMD set, the peer's SIMD on, for the report lines
+// against that.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,29 +116,55 @@ void ReportWorkMemory(Layout layout, const char* name) {
               pool <= 1048576 ? "ok" : "short");
 }
 
+// The same benchmarks in a second run of this program with the peer's SIMD
+// on; its report lines are passed on.
+void ReportAgainstPeerSimd() {
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || self.empty()) return;
+  const std::string command = "exec '" + self + "' --benchmark_color=false 2>/dev/null";
+  std::fflush(stdout);
+  setenv("LLC_BENCH_PEER_SIMD", "1", 1);
+  FILE* child = popen(command.c_str(), "r");
+  unsetenv("LLC_BENCH_PEER_SIMD");
+  if (child == nullptr) return;
+  char line[256];
+  while (std::fgets(line, sizeof(line), child) != nullptr) {
+    if (std::strncmp(line, "bench ", 6) == 0) std::fputs(line, stdout);
+  }
+  pclose(child);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool simd = std::getenv("LLC_BENCH_PEER_SIMD") != nullptr;
-  if (!simd) setenv("JSIMD_FORCENONE", "1", 1);
+  if (simd) {
+    unsetenv("JSIMD_FORCENONE");
+  } else {
+    setenv("JSIMD_FORCENONE", "1", 1);
+  }
   benchmark::Initialize(&argc, argv);
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  const char* peer = simd ? "peer with SIMD" : "peer without SIMD";
   for (const char* kind : {"grey", "h2v2"}) {
     double ours = recorder.times[std::string("Llc/") + kind];
     double theirs = recorder.times[std::string("Peer/") + kind];
     if (ours <= 0 || theirs <= 0) continue;
     double ratio = ours / theirs;
     if (simd) {
-      std::printf("bench jpeg_%s_640x480_q90: ratio %.2f against the %s (report)\n", kind, ratio, peer);
+      std::printf("bench jpeg_%s_640x480_q90_peer_simd: ratio %.2f against the peer with SIMD (report)\n", kind,
+                  ratio);
     } else {
       std::printf("bench jpeg_%s_640x480_q90: ratio %.2f (target <= 1.0) %s\n", kind, ratio,
                   ratio <= 1.0 ? "ok" : "short");
     }
   }
-  ReportWorkMemory(Layout::kGrey, "grey");
-  ReportWorkMemory(Layout::kH2V2, "h2v2");
+  if (!simd) {
+    ReportWorkMemory(Layout::kGrey, "grey");
+    ReportWorkMemory(Layout::kH2V2, "h2v2");
+    ReportAgainstPeerSimd();
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -1,10 +1,13 @@
 // The output bitmap (a whole 8-bit grey BMP file image in its own page
 // block, rows top first), the colour conversion tables, and writing the
-// lines of one MCU row into the bitmap.
+// lines of one MCU row into the bitmap. The pixel loops start with the AVX2
+// kernels where the processor has them (kernels_avx2.cc, the same bytes) and
+// finish the lines here.
 #include <cstring>
 
 #include "base/byte_order.h"
 #include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/kernels.h"
 #include "port/port.h"
 
 namespace llc {
@@ -94,10 +97,15 @@ void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row) {
   // and force a reload per pixel, which also keeps the loop from being
   // vectorised.
   const uint32_t width = ctx.width;
+  [[maybe_unused]] const bool avx2 = JpegUseAvx2();
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * 8 + l} * ctx.stride;
     const int32_t* y = ctx.rowsY[l];
-    for (uint32_t x = from; x < width; ++x) out[x] = static_cast<uint8_t>(y[x]);
+    uint32_t x = from;
+#if LLC_JPEG_AVX2
+    if (avx2) x = JpegGreyLineAvx2(out, y, x, width);
+#endif
+    for (; x < width; ++x) out[x] = static_cast<uint8_t>(y[x]);
   }
   EndOfWrite(ctx);
 }
@@ -139,13 +147,21 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
   // `from` is a multiple of 8, so in half-width chroma pixels come in pairs
   // that share it; an odd width leaves one pixel of a last pair.
   const uint32_t pairsEnd = width & ~1u;
+  // The vector kernel's part of a line; the loops below do the rest.
+  [[maybe_unused]] const bool avx2 = JpegUseAvx2();
+  auto start = [&]([[maybe_unused]] const JpegColorLine& line) {
+#if LLC_JPEG_AVX2
+    if (avx2) return JpegColorLineAvx2(line, from, width);
+#endif
+    return from;
+  };
   for (uint32_t l = 0; l < lines; ++l) {
     uint8_t* out = ctx.pixels + std::size_t{row * n + l} * ctx.stride;
     const int32_t* ys = ctx.rowsY[l];
     if (sampling == H1V1) {
       const int32_t* cbs = ctx.rowsCb[l];
       const int32_t* crs = ctx.rowsCr[l];
-      for (uint32_t x = from; x < width; ++x) {
+      for (uint32_t x = start({out, nullptr, ys, nullptr, cbs, crs, false}); x < width; ++x) {
         int32_t cb = cbs[x], cr = crs[x];
         out[x] = grey(ys[x], crToR[cr], (cbToG[cb] + crToG[cr]) >> 16, cbToB[cb]);
       }
@@ -157,7 +173,7 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
       const int32_t* crs = ctx.halfRowsCr[l / 2];
       uint8_t* out2 = out + ctx.stride;
       const int32_t* ys2 = ctx.rowsY[l + 1];
-      uint32_t x = from;
+      uint32_t x = start({out, out2, ys, ys2, cbs, crs, true});
       for (; x < pairsEnd; x += 2) {
         const Moved m = move(cbs[x >> 1], crs[x >> 1]);
         pair(out + x, ys + x, m);
@@ -175,7 +191,7 @@ void JpegWriteColorRow(JpegDecCtx& ctx, uint32_t row, JpegSampling sampling) {
       const uint32_t half = sampling == H2V2 ? l / 2 : l;
       const int32_t* cbs = ctx.halfRowsCb[half];
       const int32_t* crs = ctx.halfRowsCr[half];
-      uint32_t x = from;
+      uint32_t x = start({out, nullptr, ys, nullptr, cbs, crs, true});
       for (; x < pairsEnd; x += 2) pair(out + x, ys + x, move(cbs[x >> 1], crs[x >> 1]));
       if (x < width) {
         const Moved m = move(cbs[x >> 1], crs[x >> 1]);

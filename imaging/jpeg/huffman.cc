@@ -1,20 +1,28 @@
 // Entropy decoding: derived Huffman tables, the bit reader with its handling
 // of stuffed bytes and markers, block decoding, MCU rows, restart intervals
-// and the steps around each row that resynchronise after a marker.
+// and the steps around each row that resynchronise after a marker. Each
+// block first goes to the fast path for plain data (fast_reader.cc), which
+// hands over to the exact reader here where it cannot go on.
+#include <atomic>
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/fast_reader.h"
 
 namespace llc {
 namespace {
 
-constexpr int32_t kExtendTest[16] = {0,     1,     2,     4,     8,     16,     32,     64,
-                                     128,   256,   512,   1024,  2048,  4096,   8192,   16384};
-constexpr int32_t kExtendOffset[16] = {0,     -1,    -3,    -7,     -15,    -31,    -63,    -127,
-                                       -255,  -511,  -1023, -2047,  -4095,  -8191,  -16383, -32767};
 constexpr uint8_t kEoi = 0xD9;
 
 bool IsRestart(uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
+
+// Fill bytes: any number of 0xFF bytes may stand before a marker. From `at`,
+// the position of the first byte that is not 0xFF (the stream's length when
+// the run reaches it).
+std::size_t SkipFill(const JpegDecCtx& ctx, std::size_t at) {
+  while (at < ctx.length && ctx.stream[at] == 0xFF) ++at;
+  return at;
+}
 
 // The reader's state held in registers while a block is decoded: it goes
 // back into the context before the full refill or the slow path runs and is
@@ -85,7 +93,7 @@ struct Bits {
     if (count < s) Fill(s);
     int32_t v = static_cast<int32_t>((buffer >> (count - s)) & ((1u << s) - 1));
     count -= s;
-    return v < kExtendTest[s] ? v + kExtendOffset[s] : v;
+    return v < kJpegExtendTest[s] ? v + kJpegExtendOffset[s] : v;
   }
 };
 
@@ -99,12 +107,14 @@ void JpegProcessRestart(JpegDecCtx& ctx) {
       ctx.markerMet = 0;
       ctx.markerCode = 0;
     }
-  } else if (ctx.length - ctx.scanPos >= 2 && ctx.stream[ctx.scanPos] == 0xFF) {
-    uint8_t code = ctx.stream[ctx.scanPos + 1];
+  } else if (ctx.scanPos < ctx.length && ctx.stream[ctx.scanPos] == 0xFF &&
+             SkipFill(ctx, ctx.scanPos + 1) < ctx.length) {
+    const std::size_t at = SkipFill(ctx, ctx.scanPos + 1);
+    uint8_t code = ctx.stream[at];
     if (IsRestart(code)) {
-      ctx.scanPos += 2;
+      ctx.scanPos = at + 1;
     } else if (code == kEoi) {
-      ctx.scanPos += 2;
+      ctx.scanPos = at + 1;
       ctx.markerMet = 1;
       ctx.markerCode = kEoi;
       ctx.eoiSeen = 1;
@@ -175,13 +185,13 @@ void JpegMakeDerivedTable(const JpegHuffTable& table, JpegDerivedTable* d) {
     int32_t s = d->lookSym[look >> 2] & 15;
     if (s == 0) {
       // End of block, or a run of sixteen zeros (r = 15).
-      d->fastAc[look] = (r == 15 ? 15 : 64) << 8 | l;
+      d->fastAc[look] = (r == 15 ? 15 : 64) << 8 | l << 4 | l;
       continue;
     }
     if (l + s > 10) continue;
     int32_t v = static_cast<int32_t>((look >> (10 - l - s)) & ((1u << s) - 1));
-    if (v < kExtendTest[s]) v += kExtendOffset[s];
-    d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | (l + s);
+    if (v < kJpegExtendTest[s]) v += kJpegExtendOffset[s];
+    d->fastAc[look] = static_cast<int32_t>(static_cast<uint32_t>(v) << 16) | r << 8 | l << 4 | (l + s);
   }
 }
 
@@ -204,6 +214,23 @@ void JpegFillBitBuffer(JpegDecCtx& ctx, uint32_t buffer, int32_t count, int32_t 
           continue;
         }
         uint8_t code = ctx.stream[ctx.scanPos++];
+        if (code == 0xFF) {
+          // Fill bytes. With restart intervals the marker is the code after
+          // the last of them. Without, a second 0xFF is the marker's code,
+          // except where the fill bytes stand before EOI: the picture's end.
+          const std::size_t at = SkipFill(ctx, ctx.scanPos);
+          if (ctx.restartInterval != 0) {
+            if (at >= ctx.length) {
+              ctx.scanPos = ctx.length;
+              continue;  // the end of the bytes, as above
+            }
+            code = ctx.stream[at];
+            ctx.scanPos = at + 1;
+          } else if (at < ctx.length && ctx.stream[at] == kEoi) {
+            code = kEoi;
+            ctx.scanPos = at + 1;
+          }
+        }
         if (code != 0) {
           ctx.markerMet = 1;
           ctx.markerCode = code;
@@ -281,7 +308,7 @@ void DecodeBlockExact(JpegDecCtx& ctx, int32_t* block, uint32_t component, int k
       int32_t fast = ac.fastAc[(bits.buffer >> (bits.count - 10)) & 0x3FF];
       if (fast != 0) {
         k += (fast >> 8) & 0xFF;
-        bits.count -= fast & 0xFF;
+        bits.count -= fast & 0xF;
         if (k > 63) break;
         block[kJpegZigzag[k]] = fast >> 16;  // 0 for a run of sixteen zeros
         continue;
@@ -302,212 +329,18 @@ void DecodeBlockExact(JpegDecCtx& ctx, int32_t* block, uint32_t component, int k
   bits.Store();
 }
 
-// The fast path for plain data.
-//
-// What the reader does is fixed bit for bit: a refill at count c (below 25)
-// takes (32 - c) / 8 bytes, and when the refills happen decides where a
-// marker is met and what the accumulator holds for the resume test. In plain
-// data (no 0xFF byte among the bytes involved) a refill is only arithmetic on
-// the count, so the fast path keeps that schedule exactly, without branches,
-// while it reads the bits themselves straight from the stream at the bit
-// position the schedule stands at (8 x position - count): the bits at each
-// point of the scan are the same either way, so every symbol and value is
-// too. At the end the exact state is rebuilt (the position follows from the
-// bit position and the count; the accumulator holds the last four bytes the
-// schedule took). The fast path stops before its loads would reach the next
-// 0xFF byte, and the exact reader takes over for stuffed bytes and markers.
-inline uint64_t LoadBe64(const uint8_t* p) {
-  return uint64_t{p[0]} << 56 | uint64_t{p[1]} << 48 | uint64_t{p[2]} << 40 | uint64_t{p[3]} << 32 |
-         uint64_t{p[4]} << 24 | uint64_t{p[5]} << 16 | uint64_t{p[6]} << 8 | uint64_t{p[7]};
-}
-
-// How far ahead the search for the next 0xFF byte looks at a time.
-constexpr std::size_t kPlainWindow = 256;
-// The search runs again when fewer bytes than this are known to be plain.
-constexpr std::size_t kPlainMargin = 32;
-
-// kRefillCount[need][count], for need 0 to 16 and count 0 to 32: the count
-// after the exact reader's refill for `need` bits. Below `need` it takes
-// (32 - count) / 8 bytes, which leaves 32 - (-count mod 8) bits.
-struct RefillTable {
-  uint8_t counts[17][64];
-};
-constexpr RefillTable MakeRefillTable() {
-  RefillTable t{};
-  for (int need = 0; need <= 16; ++need) {
-    for (int count = 0; count <= 32; ++count) {
-      t.counts[need][count] = static_cast<uint8_t>(count < need ? 32 - (-count & 7) : count);
-    }
-  }
-  return t;
-}
-constexpr RefillTable kRefill = MakeRefillTable();
-constexpr const uint8_t (&kRefillCount)[17][64] = kRefill.counts;
-
-struct FastBits {
-  const uint8_t* stream;
-  uint64_t bitPos;     // bits of the stream before the next unconsumed bit
-  std::size_t limit;   // loads take eight bytes from bitPos / 8, which must not pass limit
-  int32_t count;       // the exact reader's bit count
-  uint32_t buffer0;    // the exact reader's accumulator and position at the start
-  std::size_t pos0;
-
-  explicit FastBits(const JpegDecCtx& ctx)
-      : stream(ctx.stream),
-        bitPos(uint64_t{ctx.scanPos} * 8 - static_cast<uint32_t>(ctx.bitCount)),
-        limit(ctx.plainEnd - 8),
-        count(ctx.bitCount),
-        buffer0(ctx.bitBuffer),
-        pos0(ctx.scanPos) {}
-
-  bool CanLoad() const { return (bitPos >> 3) <= limit; }
-  // The next 57 to 64 bits of the scan, first at the top: enough for a
-  // coefficient (at most 17 + 15 bits).
-  uint64_t Window() const {
-    return LoadBe64(stream + static_cast<std::size_t>(bitPos >> 3)) << (bitPos & 7);
-  }
-  // The exact reader's refill when fewer than `need` bits are buffered, by
-  // table: whether one is due is not predictable, and a branch on it costs
-  // more than the lookup.
-  void Schedule(int32_t need) { count = kRefillCount[need][count]; }
-  // One symbol from the window: the 8-bit lookahead, or the bit-by-bit
-  // search from length 9, with the exact reader's refills at the same points
-  // (below 8 bits before the lookahead, below 9 before the search, below 1
-  // before each further bit).
-  int Symbol(const JpegDerivedTable& table, uint64_t window, int32_t* length) {
-    Schedule(8);
-    uint32_t look = static_cast<uint32_t>(window >> 56);
-    int32_t n = table.lookNbits[look];
-    if (n > 0) {
-      count -= n;
-      bitPos += static_cast<uint32_t>(n);
-      *length = n;
-      return table.lookSym[look];
-    }
-    Schedule(9);
-    count -= 9;
-    int32_t l = 9;
-    while (static_cast<int32_t>(window >> (64 - l)) > table.maxcode[l]) {
-      Schedule(1);
-      count -= 1;
-      ++l;
-    }
-    int32_t code = static_cast<int32_t>(window >> (64 - l));
-    bitPos += static_cast<uint32_t>(l);
-    *length = l;
-    if (l > 16) return 0;  // as JpegHuffDecodeSlow
-    return table.huffTable->values[(table.valptr[l] + code - table.mincode[l]) & 0xFF];
-  }
-  // s extra bits (1 to 15) from the top of `window`, extended without a branch.
-  int32_t Extra(uint64_t window, int s) {
-    Schedule(s);
-    int32_t v = static_cast<int32_t>(window >> (64 - s));
-    count -= s;
-    bitPos += static_cast<uint32_t>(s);
-    return v + (kExtendOffset[s] & -static_cast<int32_t>(v < kExtendTest[s]));
-  }
-  // The exact reader's state back into the context.
-  void Store(JpegDecCtx& ctx) const {
-    const std::size_t pos = static_cast<std::size_t>((bitPos + static_cast<uint32_t>(count)) >> 3);
-    uint32_t buffer = buffer0;
-    if (pos - pos0 >= 4) {
-      const uint8_t* p = stream + pos - 4;
-      buffer = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    } else {
-      for (std::size_t i = pos0; i < pos; ++i) buffer = (buffer << 8) | stream[i];
-    }
-    ctx.bitBuffer = buffer;
-    ctx.bitCount = count;
-    ctx.scanPos = pos;
-  }
-};
-
-// The coefficients of one block from plain data, as far as it goes: returns
-// the position k reached (0: not even the DC coefficient), 64 when the block
-// is complete.
-inline int DecodeCoefficients(FastBits& b, const JpegDerivedTable& dc, const JpegDerivedTable& ac, int32_t* block,
-                              int32_t* dcPred) {
-  if (!b.CanLoad()) return 0;
-  uint64_t w = b.Window();
-  int32_t length;
-  int s = b.Symbol(dc, w, &length);
-  int32_t diff = (s > 0 && s <= 15) ? b.Extra(w << length, s) : 0;
-  int32_t pred = static_cast<int32_t>(static_cast<uint32_t>(*dcPred) + static_cast<uint32_t>(diff));
-  *dcPred = pred;
-  block[0] = pred;
-  for (int k = 1; k < 64; ++k) {
-    if (!b.CanLoad()) return k;
-    w = b.Window();
-    const int32_t count0 = b.count;
-    int symbol = b.Symbol(ac, w, &length);
-    int r = symbol >> 4;
-    s = symbol & 15;
-    if (s != 0) {
-      k += r;
-      if (k > 63) {
-        // A run past the end of the block ends it. The exact reader's
-        // combined table (taken with 10 bits buffered, for a code of at most
-        // 8 bits whose value fits in the 10) has consumed the value's bits
-        // too; its symbol path has not.
-        if (count0 >= 10 && length <= 8 && length + s <= 10) {
-          b.count -= s;
-          b.bitPos += static_cast<uint32_t>(s);
-        }
-        break;
-      }
-      block[kJpegZigzag[k]] = b.Extra(w << length, s);
-    } else {
-      if (r != 15) break;
-      k += 15;
-    }
-  }
-  return 64;
-}
-
-// Decodes the block as far as the plain data allows and puts the exact
-// reader's state back. The state is a local object so that it stays in
-// registers.
-int DecodeBlockFast(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
-  const uint32_t t = component == 0 ? 0 : 1;
-  FastBits b(ctx);
-  int k = DecodeCoefficients(b, ctx.dcDerived[t], ctx.acDerived[t], block, &ctx.dcPred[component]);
-  b.Store(ctx);
-  return k;
-}
-
-// Finds how far the bytes from the reader's position are known to hold no
-// 0xFF: up to the next one, or a window ahead. It never looks past a 0xFF,
-// so never past EOI.
-void FindPlainEnd(JpegDecCtx& ctx) {
-  std::size_t n = ctx.length - ctx.scanPos;
-  if (n > kPlainWindow) n = kPlainWindow;
-  const uint8_t* from = ctx.stream + ctx.scanPos;
-  const void* ff = std::memchr(from, 0xFF, n);
-  ctx.plainEnd = ctx.scanPos + (ff != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - from) : n);
-}
-
-// The fast path reads the bits still in the accumulator from the stream as
-// well: that holds when they equal the bits at the end of the last four bytes
-// read, which fails for a while after a stuffed byte (two bytes in the
-// stream, one in the accumulator).
-bool BufferedBitsAreInPlace(const JpegDecCtx& ctx) {
-  if (ctx.scanPos < 4) return false;
-  const uint8_t* p = ctx.stream + ctx.scanPos - 4;
-  uint32_t last = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-  uint32_t mask = static_cast<uint32_t>((uint64_t{1} << ctx.bitCount) - 1);
-  return ((last ^ ctx.bitBuffer) & mask) == 0;
-}
+// Cleared by tests that compare the fast path with the exact reader alone.
+constinit std::atomic<bool> g_fastReader{true};
 
 }  // namespace
 
+void testing::JpegAllowFastReader(bool allow) { g_fastReader.store(allow, std::memory_order_relaxed); }
+
 void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   int k = 0;
-  if (ctx.markerMet == 0 && ctx.eoiSeen == 0) {
-    if (ctx.plainEnd < ctx.scanPos + kPlainMargin) FindPlainEnd(ctx);
-    if (ctx.plainEnd >= ctx.scanPos + 8 && BufferedBitsAreInPlace(ctx)) {
-      k = DecodeBlockFast(ctx, block, component);
-      if (k == 64) return;
-    }
+  if (ctx.markerMet == 0 && ctx.eoiSeen == 0 && g_fastReader.load(std::memory_order_relaxed)) {
+    k = JpegDecodeBlockFast(ctx, block, component);
+    if (k == 64) return;
   }
   DecodeBlockExact(ctx, block, component, k);
 }
@@ -570,13 +403,16 @@ void JpegRowStartReset(JpegDecCtx& ctx) {
 
 void JpegBetweenRowsMarker(JpegDecCtx& ctx) {
   if (ctx.markerMet != 0 || ctx.eoiSeen) return;
-  if (ctx.length - ctx.scanPos < 2) return;
-  const uint8_t* s = ctx.stream + ctx.scanPos;
-  if (s[0] != 0xFF || s[1] == 0x00) return;
-  ctx.scanPos += 2;
+  if (ctx.scanPos >= ctx.length || ctx.stream[ctx.scanPos] != 0xFF) return;
+  // With restart intervals, fill bytes before the marker are passed over.
+  std::size_t at = ctx.scanPos + 1;
+  if (ctx.restartInterval != 0) at = SkipFill(ctx, at);
+  if (at >= ctx.length || ctx.stream[at] == 0x00) return;
+  const uint8_t code = ctx.stream[at];
+  ctx.scanPos = at + 1;
   ctx.markerMet = 1;
-  ctx.markerCode = s[1];
-  if (s[1] == kEoi) ctx.eoiSeen = 1;
+  ctx.markerCode = code;
+  if (code == kEoi) ctx.eoiSeen = 1;
 }
 
 }  // namespace llc

@@ -1,6 +1,8 @@
 // Reconstruction: the range-limit table, the integer inverse DCT (LL&M with
 // 13-bit constants and 2 extra bits between passes), and the per-row
 // reconstruction (half-width chroma is replicated by the colour writer).
+// The row functions take the AVX2 form of the block transform where the
+// processor has it (kernels_avx2.cc, the same bytes).
 //
 // The transform runs in 32-bit two's-complement arithmetic. It is written on
 // unsigned integers with explicit arithmetic shifts so that the coefficients
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/kernels.h"
 
 namespace llc {
 namespace {
@@ -52,11 +55,25 @@ inline void Idct1D(U a0, U a1, U a2, U a3, U a4, U a5, U a6, U a7, U y[8]) {
   y[4] = e13 - o0;
 }
 
-void IdctAt(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const* rows, uint32_t column, uint32_t table) {
-  int32_t* out[8];
-  for (int r = 0; r < 8; ++r) out[r] = rows[r] + column;
-  JpegIdctBlock(ctx, coef, out, table);
+using BlockFn = void (*)(const JpegDecCtx&, const int32_t*, int32_t* const[8], uint32_t);
+
+BlockFn BlockKernel() {
+#if LLC_JPEG_AVX2
+  if (JpegUseAvx2()) return JpegIdctBlockAvx2;
+#endif
+  return JpegIdctBlockPortable;
 }
+
+// A block's samples at `column` of eight sample rows.
+struct BlockWriter {
+  const JpegDecCtx& ctx;
+  BlockFn block;
+  void operator()(const int32_t* coef, int32_t* const* rows, uint32_t column, uint32_t table) const {
+    int32_t* out[8];
+    for (int r = 0; r < 8; ++r) out[r] = rows[r] + column;
+    block(ctx, coef, out, table);
+  }
+};
 
 }  // namespace
 
@@ -74,6 +91,10 @@ uint32_t JpegBuildRangeLimit(JpegDecCtx& ctx) {
 }
 
 void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+  BlockKernel()(ctx, coef, rows, table);
+}
+
+void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
   const uint8_t* q = ctx.quant[table & 1];
   const uint8_t* limit = ctx.rangeLimit + 128;
   U ws[64];
@@ -105,29 +126,31 @@ void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const ro
 }
 
 void JpegIdctGreyRow(JpegDecCtx& ctx) {
-  for (uint32_t b = 0; b < ctx.blocksPerRow; ++b) IdctAt(ctx, ctx.coefY + b * 64, ctx.rowsY, 8 * b, 0);
+  const BlockWriter idctAt{ctx, BlockKernel()};
+  for (uint32_t b = 0; b < ctx.blocksPerRow; ++b) idctAt(ctx.coefY + b * 64, ctx.rowsY, 8 * b, 0);
 }
 
 void JpegIdctColorRow(JpegDecCtx& ctx, JpegSampling sampling) {
+  const BlockWriter idctAt{ctx, BlockKernel()};
   if (sampling == H1V1) {
     for (uint32_t m = 0; m < ctx.blocksPerRow; ++m) {
-      IdctAt(ctx, ctx.coefY + m * 64, ctx.rowsY, 8 * m, 0);
-      IdctAt(ctx, ctx.coefCb + m * 64, ctx.rowsCb, 8 * m, 1);
-      IdctAt(ctx, ctx.coefCr + m * 64, ctx.rowsCr, 8 * m, 1);
+      idctAt(ctx.coefY + m * 64, ctx.rowsY, 8 * m, 0);
+      idctAt(ctx.coefCb + m * 64, ctx.rowsCb, 8 * m, 1);
+      idctAt(ctx.coefCr + m * 64, ctx.rowsCr, 8 * m, 1);
     }
     return;
   }
   const bool h2v2 = sampling == H2V2;
   for (uint32_t m = 0; m < ctx.chromaBlocksPerRow; ++m) {
     uint32_t b = 2 * m;
-    IdctAt(ctx, ctx.coefY + b * 64, ctx.rowsY, 16 * m, 0);
-    IdctAt(ctx, ctx.coefY + (b + 1) * 64, ctx.rowsY, 16 * m + 8, 0);
+    idctAt(ctx.coefY + b * 64, ctx.rowsY, 16 * m, 0);
+    idctAt(ctx.coefY + (b + 1) * 64, ctx.rowsY, 16 * m + 8, 0);
     if (h2v2) {
-      IdctAt(ctx, ctx.coefYLower + b * 64, ctx.rowsY + 8, 16 * m, 0);
-      IdctAt(ctx, ctx.coefYLower + (b + 1) * 64, ctx.rowsY + 8, 16 * m + 8, 0);
+      idctAt(ctx.coefYLower + b * 64, ctx.rowsY + 8, 16 * m, 0);
+      idctAt(ctx.coefYLower + (b + 1) * 64, ctx.rowsY + 8, 16 * m + 8, 0);
     }
-    IdctAt(ctx, ctx.coefCb + m * 64, ctx.halfRowsCb, 8 * m, 1);
-    IdctAt(ctx, ctx.coefCr + m * 64, ctx.halfRowsCr, 8 * m, 1);
+    idctAt(ctx.coefCb + m * 64, ctx.halfRowsCb, 8 * m, 1);
+    idctAt(ctx.coefCr + m * 64, ctx.halfRowsCr, 8 * m, 1);
   }
 }
 

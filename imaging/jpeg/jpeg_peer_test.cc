@@ -1,12 +1,14 @@
 // The decoder against the peer codec: streams made by its compressor in every
 // layout, size class, quality, table kind and restart arrangement must decode
-// to exactly the grey levels that its decompressor gives.
+// to exactly the grey levels that its decompressor gives; and the vector
+// kernels must decode them, and corrupt forms of them, as the portable ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "imaging/jpeg/jpeg_peer_util.h"
+#include "imaging/jpeg/kernels.h"
 #include "llc/jpeg.h"
 
 namespace llc::testing {
@@ -31,13 +33,12 @@ std::string Describe(const EncodeOptions& o) {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
 
-void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
-  SCOPED_TRACE(Describe(o));
-  std::vector<uint8_t> jpeg = PeerEncode(o, seed);
+// Our decode of `jpeg` (both entries) must equal the peer's, a w x h picture.
+void ExpectStreamMatchesPeer(const std::vector<uint8_t>& jpeg, int width, int height) {
   int w = 0, h = 0;
   std::vector<uint8_t> expected = PeerDecodeGrey(jpeg, &w, &h);
-  ASSERT_EQ(w, o.width);
-  ASSERT_EQ(h, o.height);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
 
   uint8_t* bmp = nullptr;
   ASSERT_EQ(D_JpegToDibEx(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &bmp), 0u);
@@ -65,6 +66,25 @@ void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
   EXPECT_EQ(std::memcmp(bmp, bmp2, 1078 + static_cast<size_t>(stride) * h), 0);
   D_JpegFreeDib(bmp);
   D_JpegFreeDib(bmp2);
+}
+
+void ExpectMatchesPeer(const EncodeOptions& o, uint32_t seed) {
+  SCOPED_TRACE(Describe(o));
+  ExpectStreamMatchesPeer(PeerEncode(o, seed), o.width, o.height);
+}
+
+// The stream with `fill` 0xFF fill bytes put before every marker of the scan
+// data (the RSTn markers and EOI), as an encoder may write them.
+std::vector<uint8_t> WithFillBytes(const std::vector<uint8_t>& jpeg, int fill) {
+  size_t p = 2;  // after SOI
+  while (p + 4 <= jpeg.size() && jpeg[p + 1] != 0xDA) p += 2 + (jpeg[p + 2] << 8 | jpeg[p + 3]);
+  p += 2 + (jpeg[p + 2] << 8 | jpeg[p + 3]);
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(p));
+  for (; p < jpeg.size(); ++p) {
+    if (jpeg[p] == 0xFF && p + 1 < jpeg.size() && jpeg[p + 1] != 0x00) out.insert(out.end(), fill, 0xFF);
+    out.push_back(jpeg[p]);
+  }
+  return out;
 }
 
 constexpr Layout kLayouts[] = {Layout::kGrey, Layout::kH1V1, Layout::kH2V1, Layout::kH2V2};
@@ -140,6 +160,30 @@ TEST(JpegPeer, RestartIntervals) {
   }
 }
 
+TEST(JpegPeer, FillBytesBeforeMarkers) {
+  uint32_t seed = 350;
+  for (Layout l : kLayouts) {
+    for (int mcus : {0, 1, 3}) {
+      for (int fill : {1, 3}) {
+        // Narrow pictures, so that the reader's read-ahead meets the markers
+        // inside rows as well as at their ends; and a whole row per interval.
+        for (auto& s : std::vector<std::pair<int, int>>{{9, 17}, {75, 41}}) {
+          EncodeOptions o;
+          o.layout = l;
+          o.width = s.first;
+          o.height = s.second;
+          o.quality = 85;
+          o.restartMcus = mcus;
+          o.restartRows = mcus == 0 && fill == 3 ? 1 : 0;
+          SCOPED_TRACE(Describe(o) + " fill " + std::to_string(fill));
+          std::vector<uint8_t> jpeg = WithFillBytes(PeerEncode(o, seed++), fill);
+          ExpectStreamMatchesPeer(jpeg, o.width, o.height);
+        }
+      }
+    }
+  }
+}
+
 TEST(JpegPeer, GreyFrameSampled2x2) {
   for (auto& s : std::vector<std::pair<int, int>>{{17, 17}, {33, 20}, {8, 8}}) {
     EncodeOptions o;
@@ -160,6 +204,62 @@ TEST(JpegPeer, LargePictures) {
       o.height = s.second;
       o.quality = 90;
       ExpectMatchesPeer(o, seed++);
+    }
+  }
+}
+
+// Whole decodes with the vector kernels and with the portable ones, of
+// valid streams and of corrupt ones (bytes set at random, 0xFF put in, bits
+// flipped): the same result and the same bytes.
+TEST(JpegPeer, VectorAndPortableKernelsDecodeAlike) {
+  if (!JpegUseAvx2()) GTEST_SKIP() << "no vector kernels on this processor";
+  uint32_t state = 99;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  auto decode = [](const std::vector<uint8_t>& s, bool wide, std::vector<uint8_t>* out) {
+    JpegAllowAvx2(wide);
+    uint8_t* bmp = nullptr;
+    uint32_t rc = D_JpegToDibEx(s.data(), static_cast<uint32_t>(s.size()), &bmp);
+    JpegAllowAvx2(true);
+    out->clear();
+    if (rc == 0) {
+      out->assign(bmp, bmp + Le32(bmp + 2));
+      D_JpegFreeDib(bmp);
+    }
+    return rc;
+  };
+  uint32_t seed = 600;
+  for (Layout l : kLayouts) {
+    for (int q : {20, 90, 100}) {
+      EncodeOptions o;
+      o.layout = l;
+      o.width = 97;
+      o.height = 37;
+      o.quality = q;
+      o.restartMcus = q == 20 ? 5 : 0;
+      const std::vector<uint8_t> clean = PeerEncode(o, seed++);
+      for (int m = 0; m < 60; ++m) {
+        std::vector<uint8_t> s = clean;
+        for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+          const size_t at = 200 + next() % (s.size() - 202);  // past the tables, mostly
+          switch (m == 0 ? 3 : next() % 3) {
+            case 0: s[at] = static_cast<uint8_t>(next()); break;
+            case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), 0xFF); break;
+            case 2: s[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;
+            default: break;  // the clean stream
+          }
+        }
+        SCOPED_TRACE(Describe(o) + " mutation " + std::to_string(m));
+        std::vector<uint8_t> wide, portable;
+        const uint32_t rcWide = decode(s, true, &wide);
+        const uint32_t rcPortable = decode(s, false, &portable);
+        ASSERT_EQ(rcWide, rcPortable);
+        ASSERT_TRUE(wide == portable);
+      }
     }
   }
 }

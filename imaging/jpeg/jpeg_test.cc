@@ -398,6 +398,65 @@ TEST(JpegScan, StrayMarkersInLongRowsKeepTheirBytes) {
   }
 }
 
+// The fast reader against the exact reader alone, on long scans of random
+// data: every kind of corrupt block (runs past the end at every bit count,
+// codes that match nothing within 16 bits, values of every size), stuffed
+// bytes, stray markers and restart intervals. Result and bytes must agree.
+TEST(JpegScan, FastReaderMatchesTheExactReader) {
+  // Seven 3-bit codes per table (the eighth, 111, starts no code), and a
+  // few longer ones: DC categories 0 to 11 and 15, AC values of 1 to 15 bits
+  // after runs of 0 to 15, end of block and sixteen zeros. The long runs
+  // with short values carry blocks past their end often.
+  const std::vector<HuffTableDef> tables = {
+      {0x00, {0, 0, 7, 0, 0, 0, 0, 0, 0, 1}, {0, 2, 4, 6, 8, 10, 11, 15}},
+      {0x10, {0, 0, 7, 0, 0, 0, 0, 1, 0, 0, 0, 1}, {0x00, 0xF0, 0xE1, 0x03, 0xD2, 0x1A, 0x25, 0x3F, 0xF5}},
+      {0x01, {0, 0, 7}, {0, 1, 3, 5, 7, 9, 11}},
+      {0x11, {0, 0, 7}, {0x00, 0xF0, 0xC3, 0x14, 0x07, 0x48, 0x3A}}};
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  struct Frame {
+    uint32_t width, height;
+    uint8_t components, sampling;
+  };
+  const Frame frames[] = {{256, 24, 1, 0x11}, {128, 16, 3, 0x11}, {96, 32, 3, 0x22}, {160, 16, 3, 0x21}};
+  for (int round = 0; round < 48; ++round) {
+    const Frame& f = frames[round % 4];
+    StreamBuilder b;
+    b.Soi().Dqt({0, 1}, 3).Sof(f.width, f.height, f.components, f.sampling).Dht(tables);
+    if (round % 3 == 2) b.Dri(1 + next() % 5);
+    b.Sos(f.components);
+    std::vector<uint8_t> s = b.bytes();
+    // Random scan bytes, mostly plain; a stuffed 0xFF now and then, and in
+    // some rounds a stray or restart marker.
+    const int n = 3000 + static_cast<int>(next() % 3000);
+    for (int i = 0; i < n; ++i) {
+      uint8_t v = static_cast<uint8_t>(next());
+      // Some stretches of zero bits give long runs of short codes.
+      if ((i / 64) % 5 == 1) v &= static_cast<uint8_t>(next());
+      if (v == 0xFF) {
+        s.push_back(0xFF);
+        v = (round % 4 == 1 && next() % 4 == 0) ? static_cast<uint8_t>(0xD0 + next() % 8) : 0x00;
+      }
+      s.push_back(v);
+    }
+    s.insert(s.end(), {0xFF, 0xD9});
+    std::vector<uint8_t> outputs[2];
+    uint32_t rcs[2];
+    for (int exact = 0; exact < 2; ++exact) {
+      JpegAllowFastReader(exact == 0);
+      outputs[exact] = Pixels(s, &rcs[exact]);
+    }
+    JpegAllowFastReader(true);
+    ASSERT_EQ(rcs[0], rcs[1]) << "round " << round;
+    ASSERT_TRUE(outputs[0] == outputs[1]) << "round " << round;
+  }
+}
+
 TEST(JpegEntry, NullArguments) {
   uint8_t* bmp = nullptr;
   std::vector<uint8_t> s = FlatGrey(8, 8).bytes();

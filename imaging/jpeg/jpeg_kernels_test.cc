@@ -1,0 +1,192 @@
+// The vector kernels against the portable ones: random and extreme
+// coefficient blocks and quantisers through both inverse DCTs, and random
+// sample rows through both forms of every row writer, must give the same
+// bytes. Paths the processor (or the build) lacks are skipped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/kernels.h"
+
+namespace llc::testing {
+namespace {
+
+// A small deterministic generator (xorshift32).
+struct Random {
+  uint32_t s;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  int32_t In(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+};
+
+// Puts the AVX2 kernels back whatever a test did.
+class JpegKernels : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(&ctx_, 0, sizeof(ctx_)); }
+  void TearDown() override {
+    JpegAllowAvx2(true);
+    JpegFreeBitmap(ctx_);
+    JpegPoolRelease(ctx_);
+  }
+  JpegDecCtx ctx_;
+};
+
+#if LLC_JPEG_AVX2
+// A coefficient block of one of several kinds: natural (sparse, small),
+// huge values that wrap, columns and rows that take the shortcuts, the
+// extremes of 32 bits.
+void FillBlock(Random& rnd, int kind, int32_t coef[64]) {
+  static const int32_t kExtremes[] = {0, 1, -1, 2047, -2048, 32767, -32768, 0x7FFFFFFF, INT32_MIN, 0x40000, -0x40000};
+  std::memset(coef, 0, 64 * sizeof(int32_t));
+  switch (kind) {
+    case 0:  // natural: DC and a few low-frequency values
+      coef[0] = rnd.In(-1024, 1023);
+      for (int i = rnd.In(0, 12); i > 0; --i) coef[rnd.In(1, 63)] = rnd.In(-64, 63);
+      break;
+    case 1:  // DC only, any size
+      coef[0] = static_cast<int32_t>(rnd.Next());
+      break;
+    case 2:  // one row of coefficients only (every column takes the shortcut)
+      for (int c = 0; c < 8; ++c) coef[c] = rnd.In(-2048, 2047);
+      break;
+    case 3:  // first column only (every workspace row but the flat ones)
+      for (int r = 0; r < 8; ++r) coef[8 * r] = rnd.In(-2048, 2047);
+      break;
+    case 4:  // anything at all
+      for (int i = 0; i < 64; ++i) coef[i] = static_cast<int32_t>(rnd.Next());
+      break;
+    case 5:  // extremes, sparse
+      for (int i = 0; i < 64; ++i) {
+        if (rnd.Next() % 3 == 0) coef[i] = kExtremes[rnd.Next() % (sizeof(kExtremes) / sizeof(kExtremes[0]))];
+      }
+      break;
+    default:  // the range of a valid stream, dense
+      for (int i = 0; i < 64; ++i) coef[i] = rnd.In(-2048, 2047);
+      break;
+  }
+}
+#endif
+
+TEST_F(JpegKernels, InverseDctMatchesPortable) {
+#if LLC_JPEG_AVX2
+  if (!JpegUseAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  ASSERT_EQ(JpegBuildRangeLimit(ctx_), 0u);
+  Random rnd{12345};
+  int32_t coef[64];
+  int32_t a[8][12], b[8][12];  // rows with room on both sides of the block
+  int32_t* ra[8];
+  int32_t* rb[8];
+  for (int round = 0; round < 40000; ++round) {
+    const int kind = round % 7;
+    FillBlock(rnd, kind, coef);
+    // Quantisers: typical, all 255, with zeros (a zero step hides a
+    // coefficient from the product but not from the shortcut tests), random.
+    const int qkind = (round / 7) % 4;
+    for (int t = 0; t < 2; ++t) {
+      for (int i = 0; i < 64; ++i) {
+        ctx_.quant[t][i] = static_cast<uint8_t>(qkind == 0   ? 1 + (i % 16)
+                                                : qkind == 1 ? 255
+                                                : qkind == 2 ? (rnd.Next() % 2) * rnd.In(1, 255)
+                                                             : rnd.Next());
+      }
+    }
+    const int column = round % 5;
+    for (int r = 0; r < 8; ++r) {
+      for (int x = 0; x < 12; ++x) a[r][x] = b[r][x] = -7;
+      ra[r] = a[r] + column;
+      rb[r] = b[r] + column;
+    }
+    const uint32_t table = static_cast<uint32_t>(round & 1);
+    JpegIdctBlockPortable(ctx_, coef, ra, table);
+    JpegIdctBlockAvx2(ctx_, coef, rb, table);
+    ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "round " << round << " kind " << kind << " quant " << qkind;
+  }
+#else
+  GTEST_SKIP() << "no vector kernels in this build";
+#endif
+}
+
+// A frame of the given layout whose sample rows hold random samples (mostly
+// mid-range, some at 0 and 255 so that every clamp is reached).
+void SetUpFrame(JpegDecCtx& ctx, JpegSampling sampling, bool grey, uint32_t width, uint32_t height, Random& rnd) {
+  ctx.width = width;
+  ctx.height = height;
+  ctx.bitsPerPixel = grey ? 8 : 24;
+  JpegFrameGeometry(ctx, sampling);
+  ASSERT_EQ(JpegBuildRangeLimit(ctx), 0u);
+  ASSERT_EQ(JpegSetupRows(ctx, sampling), 0u);
+  ASSERT_EQ(JpegCreateBitmap(ctx), 0u);
+  auto fill = [&](int32_t* row, uint32_t n) {
+    for (uint32_t x = 0; x < n; ++x) {
+      uint32_t pick = rnd.Next() % 8;
+      row[x] = pick == 0 ? 0 : pick == 1 ? 255 : rnd.In(0, 255);
+    }
+  };
+  const uint32_t samples = ctx.sampleRowBytes / 4;
+  for (int i = 0; i < 16; ++i) {
+    if (ctx.rowsY[i] != nullptr) fill(ctx.rowsY[i], samples);
+    if (ctx.rowsCb[i] != nullptr) fill(ctx.rowsCb[i], samples);
+    if (ctx.rowsCr[i] != nullptr) fill(ctx.rowsCr[i], samples);
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (ctx.halfRowsCb[i] != nullptr) fill(ctx.halfRowsCb[i], samples / 2);
+    if (ctx.halfRowsCr[i] != nullptr) fill(ctx.halfRowsCr[i], samples / 2);
+  }
+}
+
+TEST_F(JpegKernels, RowWritersMatchPortable) {
+  if (!JpegUseAvx2()) GTEST_SKIP() << "no vector kernels on this processor or in this build";
+  struct Layout {
+    JpegSampling sampling;
+    bool grey;
+  };
+  const Layout layouts[] = {{H1V1, true}, {H1V1, false}, {H2V1, false}, {H2V2, false}};
+  const uint32_t widths[] = {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 100, 641};
+  Random rnd{777};
+  for (const Layout& layout : layouts) {
+    for (uint32_t width : widths) {
+      // Heights that leave the last MCU row whole, cut to one line, and cut
+      // to an odd number of lines.
+      for (uint32_t height : {16u, 17u, 23u}) {
+        SCOPED_TRACE(::testing::Message() << "layout " << layout.sampling << (layout.grey ? " grey" : "") << " "
+                                          << width << "x" << height);
+        SetUpFrame(ctx_, layout.sampling, layout.grey, width, height, rnd);
+        if (HasFatalFailure()) return;
+        const std::size_t image = std::size_t{ctx_.stride} * height;
+        std::vector<uint8_t> wide(image), portable(image);
+        for (uint32_t row = 0; row < ctx_.mcuRows; ++row) {
+          // A whole row, and a resumed one from a block column on.
+          for (int resume = 0; resume < 2; ++resume) {
+            const uint32_t resumeMcu = resume ? rnd.Next() % ctx_.blocksPerRow : 0;
+            for (int pass = 0; pass < 2; ++pass) {
+              JpegAllowAvx2(pass == 0);
+              std::memset(ctx_.pixels, 0, image);
+              ctx_.rowState = resume ? RowResume : RowNormal;
+              ctx_.resumeMcu = resumeMcu;
+              if (layout.grey) {
+                JpegWriteGreyRow(ctx_, row);
+              } else {
+                JpegWriteColorRow(ctx_, row, layout.sampling);
+              }
+              std::memcpy(pass == 0 ? wide.data() : portable.data(), ctx_.pixels, image);
+            }
+            ASSERT_EQ(wide, portable) << "row " << row << " resume at " << resumeMcu;
+          }
+        }
+        JpegAllowAvx2(true);
+        JpegFreeBitmap(ctx_);
+        JpegPoolRelease(ctx_);
+        std::memset(&ctx_, 0, sizeof(ctx_));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace llc::testing

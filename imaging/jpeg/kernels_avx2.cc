@@ -1,0 +1,247 @@
+// The AVX2 kernels of the decoder: the inverse DCT of one block and the
+// row writers' pixel loops. Only these functions are compiled for AVX2 (a
+// target attribute), so the library runs on any x86-64 processor; the row
+// functions call them only after JpegUseAvx2() has said yes.
+//
+// Every kernel gives exactly the bytes of its portable form. The inverse DCT
+// keeps the 32-bit wrap-around arithmetic in 32-bit lanes (vpmulld), takes
+// each column's and row's shortcut per lane, and computes the range-limit
+// table's entries instead of reading them: entry 128 + (v & 1023) is v's low
+// ten bits read as a signed number, plus 128, clamped to 0..255.
+#include "imaging/jpeg/kernels.h"
+
+#include <atomic>
+
+#if LLC_JPEG_AVX2
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace llc {
+namespace {
+
+// Whether the AVX2 kernels may run: 0 not asked yet, 1 no, 2 yes. Asked of
+// CPUID once (a CPUID can trap to a hypervisor), then remembered.
+constinit std::atomic<int> g_avx2{0};
+constinit std::atomic<bool> g_avx2Barred{false};
+
+#if LLC_JPEG_AVX2
+bool AskProcessorForAvx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
+  if (!osxsave || !avx) return false;
+  unsigned xcr0Low, xcr0High;
+  __asm__ __volatile__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  if ((xcr0Low & 0x6) != 0x6) return false;  // SSE and AVX state saved
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b >> 5) & 1;
+}
+#else
+bool AskProcessorForAvx2() { return false; }
+#endif
+
+}  // namespace
+
+bool JpegUseAvx2() {
+  int known = g_avx2.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = AskProcessorForAvx2() ? 2 : 1;
+    g_avx2.store(known, std::memory_order_relaxed);
+  }
+  return known == 2 && !g_avx2Barred.load(std::memory_order_relaxed);
+}
+
+void testing::JpegAllowAvx2(bool allow) { g_avx2Barred.store(!allow, std::memory_order_relaxed); }
+
+#if LLC_JPEG_AVX2
+
+#define LLC_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+using V = __m256i;
+
+LLC_AVX2 inline V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+LLC_AVX2 inline V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+LLC_AVX2 inline V Mul(V a, int32_t c) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(c)); }
+LLC_AVX2 inline V Load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+LLC_AVX2 inline void Store(int32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+
+// The one-dimensional transform of JpegIdctBlock on eight lanes at once.
+LLC_AVX2 inline void Idct1D(const V a[8], V y[8]) {
+  V z1 = Mul(Add(a[2], a[6]), 4433);
+  V t2 = Sub(z1, Mul(a[6], 15137));
+  V t3 = Add(z1, Mul(a[2], 6270));
+  V t0 = _mm256_slli_epi32(Add(a[0], a[4]), 13);
+  V t1 = _mm256_slli_epi32(Sub(a[0], a[4]), 13);
+  V e10 = Add(t0, t3), e13 = Sub(t0, t3), e11 = Add(t1, t2), e12 = Sub(t1, t2);
+
+  z1 = Add(a[7], a[1]);
+  V z2 = Add(a[5], a[3]);
+  V z3 = Add(a[7], a[3]);
+  V z4 = Add(a[5], a[1]);
+  V z5 = Mul(Add(z3, z4), 9633);
+  z1 = Mul(z1, -7373);
+  z2 = Mul(z2, -20995);
+  z3 = Add(Mul(z3, -16069), z5);
+  z4 = Add(Mul(z4, -3196), z5);
+  V o0 = Add(Add(Mul(a[7], 2446), z1), z3);
+  V o1 = Add(Add(Mul(a[5], 16819), z2), z4);
+  V o2 = Add(Add(Mul(a[3], 25172), z2), z3);
+  V o3 = Add(Add(Mul(a[1], 12299), z1), z4);
+
+  y[0] = Add(e10, o3);
+  y[7] = Sub(e10, o3);
+  y[1] = Add(e11, o2);
+  y[6] = Sub(e11, o2);
+  y[2] = Add(e12, o1);
+  y[5] = Sub(e12, o1);
+  y[3] = Add(e13, o0);
+  y[4] = Sub(e13, o0);
+}
+
+// Rows become columns.
+LLC_AVX2 inline void Transpose(V m[8]) {
+  V t0 = _mm256_unpacklo_epi32(m[0], m[1]), t1 = _mm256_unpackhi_epi32(m[0], m[1]);
+  V t2 = _mm256_unpacklo_epi32(m[2], m[3]), t3 = _mm256_unpackhi_epi32(m[2], m[3]);
+  V t4 = _mm256_unpacklo_epi32(m[4], m[5]), t5 = _mm256_unpackhi_epi32(m[4], m[5]);
+  V t6 = _mm256_unpacklo_epi32(m[6], m[7]), t7 = _mm256_unpackhi_epi32(m[6], m[7]);
+  V u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  V u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  V u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  V u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  m[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  m[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  m[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  m[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  m[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  m[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  m[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  m[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// rangeLimit[128 + ((v >> shift) & 1023)], from the value before the shift.
+template <int kShift>
+LLC_AVX2 inline V Limit(V v) {
+  V s = _mm256_srai_epi32(_mm256_slli_epi32(v, 22 - kShift), 22);
+  s = Add(s, _mm256_set1_epi32(128));
+  return _mm256_min_epi32(_mm256_max_epi32(s, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// The eight grey levels of (76 R + 150 G + 29 B) >> 8 for the samples y and
+// the chroma terms red, green and blue (each R = clamp(y + red) and so on).
+// The products stay below 2^16, so a 16-bit multiply gives them.
+LLC_AVX2 inline V Grey(V y, V red, V green, V blue) {
+  const V zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+  V r = _mm256_min_epi32(_mm256_max_epi32(Add(y, red), zero), top);
+  V g = _mm256_min_epi32(_mm256_max_epi32(Add(y, green), zero), top);
+  V b = _mm256_min_epi32(_mm256_max_epi32(Add(y, blue), zero), top);
+  V sum = Add(Add(_mm256_mullo_epi16(r, _mm256_set1_epi32(76)), _mm256_mullo_epi16(g, _mm256_set1_epi32(150))),
+              _mm256_mullo_epi16(b, _mm256_set1_epi32(29)));
+  return _mm256_srli_epi32(sum, 8);
+}
+
+// Sixteen values of 0..255 in two vectors, as sixteen bytes in order.
+LLC_AVX2 inline __m128i Bytes16(V lo, V hi) {
+  V w = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);  // 16 words in order
+  return _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+}
+
+LLC_AVX2 inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// The chroma terms of JpegBuildColorTables' tables for eight Cb and Cr
+// samples: crToR[cr], (cbToG[cb] + crToG[cr]) >> 16 and cbToB[cb].
+struct Terms {
+  V red, green, blue;
+};
+LLC_AVX2 inline Terms ChromaTerms(V cb, V cr) {
+  const V half = _mm256_set1_epi32(32768), centre = _mm256_set1_epi32(128);
+  V x = Sub(cb, centre), z = Sub(cr, centre);
+  return Terms{_mm256_srai_epi32(Add(Mul(z, 91881), half), 16),
+               _mm256_srai_epi32(Add(Add(Mul(x, -22554), half), Mul(z, -46802)), 16),
+               _mm256_srai_epi32(Add(Mul(x, 116130), half), 16)};
+}
+
+}  // namespace
+
+LLC_AVX2 void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                uint32_t table) {
+  const uint8_t* q = ctx.quant[table & 1];
+  V a[8];
+  V ac = _mm256_setzero_si256();
+  for (int r = 0; r < 8; ++r) {
+    V c = Load(coef + 8 * r);
+    if (r > 0) ac = _mm256_or_si256(ac, c);
+    V qr = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 8 * r)));
+    a[r] = _mm256_mullo_epi32(c, qr);
+  }
+  // Pass 1, a column per lane; a column whose rows 1 to 7 are zero gives
+  // its dequantised DC times 4 throughout.
+  const V columnFlat = _mm256_cmpeq_epi32(ac, _mm256_setzero_si256());
+  const V flat = _mm256_slli_epi32(a[0], 2);
+  V y[8];
+  Idct1D(a, y);
+  for (int r = 0; r < 8; ++r) {
+    V v = _mm256_srai_epi32(Add(y[r], _mm256_set1_epi32(1024)), 11);
+    a[r] = _mm256_blendv_epi8(v, flat, columnFlat);
+  }
+  // Pass 2, a workspace row per lane; a row whose values 1 to 7 are zero
+  // takes its value 0 alone.
+  Transpose(a);
+  V rest = a[1];
+  for (int x = 2; x < 8; ++x) rest = _mm256_or_si256(rest, a[x]);
+  const V rowFlat = _mm256_cmpeq_epi32(rest, _mm256_setzero_si256());
+  const V flatSample = Limit<5>(Add(a[0], _mm256_set1_epi32(16)));
+  Idct1D(a, y);
+  for (int x = 0; x < 8; ++x) {
+    y[x] = _mm256_blendv_epi8(Limit<18>(Add(y[x], _mm256_set1_epi32(131072))), flatSample, rowFlat);
+  }
+  Transpose(y);
+  for (int r = 0; r < 8; ++r) Store(rows[r], y[r]);
+}
+
+LLC_AVX2 uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width) {
+  uint32_t x = from;
+  for (; x + 32 <= width; x += 32) {
+    Store16(out + x, Bytes16(Load(y + x), Load(y + x + 8)));
+    Store16(out + x + 16, Bytes16(Load(y + x + 16), Load(y + x + 24)));
+  }
+  return x;
+}
+
+LLC_AVX2 uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t from, uint32_t width) {
+  uint32_t x = from;
+  if (!line.half) {
+    for (; x + 16 <= width; x += 16) {
+      Terms t0 = ChromaTerms(Load(line.cbs + x), Load(line.crs + x));
+      Terms t1 = ChromaTerms(Load(line.cbs + x + 8), Load(line.crs + x + 8));
+      V g0 = Grey(Load(line.ys + x), t0.red, t0.green, t0.blue);
+      V g1 = Grey(Load(line.ys + x + 8), t1.red, t1.green, t1.blue);
+      Store16(line.out + x, Bytes16(g0, g1));
+    }
+    return x;
+  }
+  // Half-width chroma: eight samples serve sixteen pixels (of each line).
+  const V lower = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), upper = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  for (; x + 16 <= width; x += 16) {
+    Terms t = ChromaTerms(Load(line.cbs + x / 2), Load(line.crs + x / 2));
+    Terms lo{_mm256_permutevar8x32_epi32(t.red, lower), _mm256_permutevar8x32_epi32(t.green, lower),
+             _mm256_permutevar8x32_epi32(t.blue, lower)};
+    Terms hi{_mm256_permutevar8x32_epi32(t.red, upper), _mm256_permutevar8x32_epi32(t.green, upper),
+             _mm256_permutevar8x32_epi32(t.blue, upper)};
+    V g0 = Grey(Load(line.ys + x), lo.red, lo.green, lo.blue);
+    V g1 = Grey(Load(line.ys + x + 8), hi.red, hi.green, hi.blue);
+    Store16(line.out + x, Bytes16(g0, g1));
+    if (line.out2 != nullptr) {
+      g0 = Grey(Load(line.ys2 + x), lo.red, lo.green, lo.blue);
+      g1 = Grey(Load(line.ys2 + x + 8), hi.red, hi.green, hi.blue);
+      Store16(line.out2 + x, Bytes16(g0, g1));
+    }
+  }
+  return x;
+}
+
+#endif  // LLC_JPEG_AVX2
+
+}  // namespace llc
