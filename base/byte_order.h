@@ -7,10 +7,18 @@
 #define LLC_BASE_BYTE_ORDER_H_
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace llc {
+
+// LLCSetDataFromLittleEndian for a machine of the given byte order: copies n
+// bytes from src to dst (they may overlap or be the same), then on a
+// big-endian machine reverses them, so that one little-endian value of n
+// bytes becomes a native one. Taking the order as an argument lets the
+// big-endian path be checked on any machine.
+void SetDataFromLittleEndian(void* dst, const void* src, std::size_t n, bool bigEndianMachine);
 
 inline uint16_t LoadLE16(const uint8_t* p) {
   if constexpr (std::endian::native == std::endian::little) {

@@ -1,8 +1,25 @@
 // Clock, sleep, floating-point, byte-order and no-op exports.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "llc/clock.h"
 #include "port/port.h"
+
+namespace llc {
+
+void SetDataFromLittleEndian(void* dst, const void* src, std::size_t n, bool bigEndianMachine) {
+  if (n == 0) return;
+  if (dst != src) std::memmove(dst, src, n);
+  if (!bigEndianMachine) return;
+  auto* d = static_cast<unsigned char*>(dst);
+  for (std::size_t i = 0; i < n / 2; ++i) {  // first with last, inwards
+    unsigned char t = d[i];
+    d[i] = d[n - 1 - i];
+    d[n - 1 - i] = t;
+  }
+}
+
+}  // namespace llc
 
 extern "C" {
 
@@ -63,16 +80,7 @@ LLC_API uint32_t LLCIsBigEndianSystem(void) {
 
 LLC_API void LLCSetDataFromLittleEndian(void* dst, const void* src, int32_t count) {
   if (count <= 0) return;  // a byte count; a negative one moves nothing
-  auto n = static_cast<std::size_t>(count);
-  if (dst != src) std::memmove(dst, src, n);
-  if (LLCIsBigEndianSystem()) {
-    auto* d = static_cast<unsigned char*>(dst);
-    for (std::size_t i = 0; i < n / 2; ++i) {
-      unsigned char t = d[i];
-      d[i] = d[n - 1 - i];
-      d[n - 1 - i] = t;
-    }
-  }
+  llc::SetDataFromLittleEndian(dst, src, static_cast<std::size_t>(count), LLCIsBigEndianSystem() != 0);
 }
 
 LLC_API void LLCError_Init(void) {}

@@ -23,6 +23,16 @@ TEST(CriticalSection, NullArgumentsAreRefusedWithoutWriting) {
   }
 }
 
+// Each wrapper that succeeds writes 0 over whatever the word held.
+TEST(CriticalSection, SuccessWritesZeroToTheWord) {
+  LLC_CRITICAL_SECTION cs;
+  for (CsCall call : kCalls) {
+    uint32_t word = 0xDEADBEEF;
+    EXPECT_EQ(call(&cs, &word), 0u);
+    EXPECT_EQ(word, 0u);
+  }
+}
+
 TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
   LLC_CRITICAL_SECTION cs;
   uint32_t word = 1;

@@ -18,6 +18,12 @@ struct Releases {
     bool allZero;
   };
   std::vector<Entry> seen;
+  // Not watched by ThreadSanitizer: it gives a block of 0 bytes a usable size
+  // of 1 but keeps that byte's state from the block that was there before, so
+  // reading it (as the wipe check must) would look like a use after free.
+#if defined(__SANITIZE_THREAD__)
+  __attribute__((no_sanitize_thread))
+#endif
   static void Observe(const void* block, std::size_t wiped, void* ctx) {
     auto* self = static_cast<Releases*>(ctx);
     const auto* p = static_cast<const unsigned char*>(block);
@@ -89,24 +95,42 @@ TEST_F(HeapTest, ReAllocToZeroReleasesAfterWiping) {
 }
 
 // Table of resizes: both families copy min(old usable, new) bytes into a new
-// block and release the old one.
+// block and wipe the old one over its whole usable size before releasing it.
+// HVrealloc to 0 is an allocation of 0 like HVmalloc(0); LLCReAlloc to 0 was
+// tested above.
 TEST_F(HeapTest, ResizeCopiesPrefixIntoNewBlock) {
   struct Case {
     void* (*resize)(void*, uint32_t);
     uint32_t from, to;
   };
   for (Case c : {Case{&LLCReAlloc, 64, 16}, Case{&LLCReAlloc, 16, 200}, Case{&HVrealloc, 64, 16},
-                 Case{&HVrealloc, 16, 200}}) {
+                 Case{&HVrealloc, 16, 200}, Case{&HVrealloc, 40, 0}}) {
     auto* p = static_cast<unsigned char*>(LLCMAlloc(c.from));
+    ASSERT_NE(p, nullptr);
+    std::size_t usable = llc::port::UsableSize(p);
     for (uint32_t i = 0; i < c.from; ++i) p[i] = static_cast<unsigned char>(i + 1);
     releases_.seen.clear();
     auto* q = static_cast<unsigned char*>(c.resize(p, c.to));
     ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p) << "never resized in place";
     ASSERT_EQ(releases_.seen.size(), 1u);
     EXPECT_EQ(releases_.seen[0].block, p) << "the old block is released";
+    EXPECT_EQ(releases_.seen[0].wiped, usable);
+    EXPECT_TRUE(releases_.seen[0].allZero);
     uint32_t kept = c.from < c.to ? c.from : c.to;
     for (uint32_t i = 0; i < kept; ++i) ASSERT_EQ(q[i], static_cast<unsigned char>(i + 1));
     LLCSafeFree(q);
+  }
+}
+
+TEST_F(HeapTest, HVreallocOfNullIsAnAllocation) {
+  for (uint32_t size : {0u, 24u}) {
+    releases_.seen.clear();
+    void* p = HVrealloc(nullptr, size);
+    ASSERT_NE(p, nullptr) << size;
+    EXPECT_GE(llc::port::UsableSize(p), size);
+    EXPECT_TRUE(releases_.seen.empty());
+    HVfree(p);
   }
 }
 
@@ -117,6 +141,7 @@ TEST_F(HeapTest, FailedEnlargementReleasesOldBlockOnlyForLLCFamily) {
   EXPECT_EQ(LLCReAlloc(p, 1000), nullptr);
   ASSERT_EQ(releases_.seen.size(), 1u);
   EXPECT_EQ(releases_.seen[0].block, p);
+  EXPECT_TRUE(releases_.seen[0].allZero);
 
   auto* h = static_cast<unsigned char*>(HVmalloc(16));
   std::memset(h, 0x3C, 16);

@@ -1,9 +1,12 @@
 #!/bin/sh
-# Runs the demo client of a build, then shows the trace file it wrote with
-# llc-trace show and llc-trace stats. Usage: scripts/demo.sh BUILD_DIR
+# Runs the demo client of a build in a new temporary directory, then shows
+# the trace file it wrote there with llc-trace show and llc-trace stats.
+# Usage: scripts/demo.sh BUILD_DIR
 set -eu
 build=${1:?usage: scripts/demo.sh BUILD_DIR}
-out=$("$build/examples/llc_demo")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+out=$("$build/examples/llc_demo" "$dir")
 echo "$out" | sed '$d'
 trace=$(echo "$out" | tail -n 1)
 echo "$trace"
@@ -13,4 +16,3 @@ echo "==== llc-trace show $trace"
 echo
 echo "==== llc-trace stats $trace"
 "$build/tools/llc-trace/llc-trace" stats "$trace"
-rm -rf "$(dirname "$trace")"

@@ -50,8 +50,9 @@ printf '[Sensor]\r\nport = 0x1F\r\nname = " a b "\r\n; comment\r\n' >"$dir/plain
 kd=00112233445566778899
 "$n_profile" seal "$dir/plain.ini" "$dir/linux.ini" --key-data $kd
 wine "$win/llc-profile.exe" seal "$dir/plain.ini" "$dir/windows.ini" --key-data $kd
-wine "$win/llc-profile.exe" open "$dir/linux.ini" --key-data $kd | nocr >"$dir/opened-on-windows"
-nocr <"$dir/plain.ini" | cmp -s - "$dir/opened-on-windows" || fail "Windows does not open the Linux container"
+# open writes the plain file's bytes as they are (CR LF included) on both.
+wine "$win/llc-profile.exe" open "$dir/linux.ini" --key-data $kd >"$dir/opened-on-windows"
+cmp -s "$dir/plain.ini" "$dir/opened-on-windows" || fail "Windows does not open the Linux container"
 "$n_profile" open "$dir/windows.ini" --key-data $kd >"$dir/opened-on-linux"
 cmp -s "$dir/plain.ini" "$dir/opened-on-linux" || fail "Linux does not open the Windows container"
 [ "$(wine "$win/llc-profile.exe" get "$dir/linux.ini" sensor PORT --int --encrypted --key-data $kd | nocr)" = 31 ] ||

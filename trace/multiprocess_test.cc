@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "tests/win32/child_process.h"
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -280,13 +282,23 @@ TEST_F(TraceMultiProcess, WritersKilledAtRandomMoments) {
     std::map<uint32_t, Seen> perWriter;
     ReadBack(Files(), &perWriter, false);
     ASSERT_FALSE(::testing::Test::HasFailure()) << "round " << round;
-#if defined(LLC_TRACE_TOOL) && !defined(_WIN32)  // a shell command line
+#if defined(LLC_TRACE_TOOL)
+#if defined(_WIN32)
+    std::string cmd = llc::testing::SiblingProgram("llc-trace.exe") + " check";
+#else
     std::string cmd = std::string(LLC_TRACE_TOOL) + " check";
+#endif
     for (const std::string& f : Files()) {
-      if (access(f.c_str(), F_OK) == 0) cmd += " " + f;
+      if (std::filesystem::exists(f)) cmd += " " + f;
     }
-    cmd += " >/dev/null";
+#if defined(_WIN32)
+    llc::testing::ChildProcess check;
+    ASSERT_TRUE(check.Start(cmd, "NUL", "NUL"));
+    EXPECT_EQ(check.Wait(), 0) << "llc-trace check rejects a file, round " << round;
+#else
+    cmd += " >/dev/null";  // a shell command line
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "llc-trace check rejects a file, round " << round;
+#endif
 #endif
   }
 }

@@ -1,5 +1,10 @@
 // Wall clock, local calendar, monotonic ticks, the high-resolution counter
 // and sleeping.
+//
+// time_t is 64 bits wide here on every target, 32-bit ones included: a time
+// value's unsigned 32-bit seconds run to 2106, and a signed 32-bit time_t
+// ends in January 2038 (the build sets _TIME_BITS=64 with the 64-bit file
+// offsets for every file; 64-bit targets have a 64-bit time_t anyway).
 #include <errno.h>
 #include <fcntl.h>
 #include <time.h>
@@ -17,6 +22,8 @@
 
 namespace llc::port {
 
+static_assert(sizeof(time_t) == 8, "time values past 2038 need a 64-bit time_t");
+
 WallTime WallClock() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -26,7 +33,7 @@ WallTime WallClock() {
 
 bool ToLocalCalendar(int64_t seconds, LocalCalendar* out) {
   time_t t = static_cast<time_t>(seconds);
-  if (static_cast<int64_t>(t) != seconds) return false;  // does not fit a 32-bit time_t
+  if (static_cast<int64_t>(t) != seconds) return false;  // does not fit this time_t
   tm parts{};
   if (localtime_r(&t, &parts) == nullptr) return false;
   *out = LocalCalendar{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,

@@ -86,11 +86,18 @@ uint16_t ToX87(uint32_t w, uint16_t old) {
   return cw;
 }
 
-uint32_t ToMxcsr(uint32_t w, uint32_t old) {
-  uint32_t m = old & ~0x7F80u;  // masks (bits 7-12) and rounding (13-14)
-  for (const auto& e : kExceptions)
-    if (w & e.portable) m |= 1u << (e.hwBit + 7);
-  m |= ((w & kRoundMask) >> 8) << 13;
+// Replaces the MXCSR masks (bits 7-12) and rounding (13-14) that `mask`
+// selects; the others stay as the SSE unit has them, so a mask that the call
+// leaves alone (the denormal one) is left alone in both units even where a
+// client set the units apart.
+uint32_t ToMxcsr(uint32_t w, uint32_t mask, uint32_t old) {
+  uint32_t m = old;
+  for (const auto& e : kExceptions) {
+    if ((mask & e.portable) == 0) continue;
+    const uint32_t bit = 1u << (e.hwBit + 7);
+    m = (w & e.portable) ? (m | bit) : (m & ~bit);
+  }
+  if (mask & kRoundMask) m = (m & ~0x6000u) | (((w & kRoundMask) >> 8) << 13);
   return m;
 }
 
@@ -102,7 +109,7 @@ uint32_t FpControl(uint32_t value, uint32_t mask) {
     uint32_t word = (FromX87(cw) & ~mask) | (value & mask);
     cw = ToX87(word, cw);
     WriteX87Control(cw);
-    if (HaveSse()) WriteMxcsr(ToMxcsr(word, ReadMxcsr()));
+    if (HaveSse()) WriteMxcsr(ToMxcsr(word, mask, ReadMxcsr()));
   }
   return FromX87(cw);
 }

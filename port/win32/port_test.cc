@@ -351,4 +351,36 @@ TEST(PortClock, CountersAndSleep) {
   EXPECT_GT(w.seconds, 1600000000u);
 }
 
+// Where the system has the precise clock, the wall clock is that clock, to
+// the 100 ns (compared with the call itself before and after) and tells
+// the nanoseconds into the millisecond; elsewhere they are unknown.
+TEST(PortClock, WallClockIsThePreciseSystemTimeWhereThereIsOne) {
+  using PreciseFn = void(WINAPI*)(LPFILETIME);
+  FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetSystemTimePreciseAsFileTime");
+  if (found == nullptr) {
+    EXPECT_EQ(port::WallClock().nanoseconds, port::WallTime::kUnknownNanoseconds);
+    GTEST_SKIP() << "no precise system time on this system";
+  }
+  auto precise = reinterpret_cast<PreciseFn>(reinterpret_cast<void (*)()>(found));
+  auto ticks = [&] {  // 100 ns units since 1970
+    FILETIME ft;
+    precise(&ft);
+    return ((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) - 116444736000000000ull;
+  };
+  bool sawNonZero = false;
+  for (int i = 0; i < 10000; ++i) {
+    const uint64_t before = ticks();
+    const port::WallTime w = port::WallClock();
+    const uint64_t after = ticks();
+    ASSERT_LT(w.milliseconds, 1000u);
+    ASSERT_LT(w.nanoseconds, 1000000u);
+    ASSERT_EQ(w.nanoseconds % 100u, 0u);
+    const uint64_t t = uint64_t{w.seconds} * 10000000u + w.milliseconds * 10000u + w.nanoseconds / 100u;
+    ASSERT_LE(before, t) << i;
+    ASSERT_LE(t, after) << i;
+    sawNonZero = sawNonZero || w.nanoseconds != 0;
+  }
+  EXPECT_TRUE(sawNonZero);
+}
+
 }  // namespace

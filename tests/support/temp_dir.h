@@ -1,5 +1,6 @@
 // Tests and benchmarks only: a scratch directory of their own, made fresh
-// under /tmp with mkdtemp (so that programs running at the same time never
+// in the system's temporary directory (TMPDIR or /tmp; TEMP on Windows)
+// with mkdtemp (so that programs running at the same time never
 // share one) and removed with everything in it when the scope ends. The
 // 32-bit Windows build of the tests gets mkdtemp from
 // tests/win32/posix_compat.h.
@@ -17,10 +18,15 @@ namespace llc::testing {
 
 class ScopedTempDir {
  public:
-  // Makes /tmp/<prefix>_XXXXXX. A test cannot go on without its directory,
-  // so a failure ends the program with the reason.
+  // Makes <temporary directory>/<prefix>_XXXXXX, with '/' separators. A test
+  // cannot go on without its directory, so a failure ends the program with
+  // the reason.
   explicit ScopedTempDir(std::string_view prefix = "llc") {
-    std::string tmpl = "/tmp/" + std::string(prefix) + "_XXXXXX";
+    std::error_code error;
+    std::string base = std::filesystem::temp_directory_path(error).generic_string();
+    if (error || base.empty()) base = "/tmp";
+    if (base.back() == '/') base.pop_back();
+    std::string tmpl = base + "/" + std::string(prefix) + "_XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
       std::perror(("mkdtemp " + tmpl).c_str());
       std::abort();

@@ -7,20 +7,30 @@ corpus=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A Windows build's program runs under the emulator named by
+# LLC_TOOL_EMULATOR (Wine) and writes its text with CR LF line ends: run
+# takes the CRs out of its standard output, keeping its exit status.
+run() {
+  [ -n "${LLC_TOOL_EMULATOR:-}" ] || { "$tool" "$@"; return; }
+  rc=0
+  $LLC_TOOL_EMULATOR "$tool" "$@" >"$dir/stdout.crlf" || rc=$?
+  tr -d '\r' <"$dir/stdout.crlf"
+  return $rc
+}
 le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
-"$tool" "$corpus/h2v2-48x32" "$dir/out.bmp"
+run "$corpus/h2v2-48x32" "$dir/out.bmp"
 [ "$(head -c 2 "$dir/out.bmp")" = BM ] || fail "no BMP magic"
 [ "$(le32 "$dir/out.bmp" 18)" -eq 48 ] || fail "width"
 [ "$(le32 "$dir/out.bmp" 22)" -eq 32 ] || fail "height"
 [ "$(wc -c <"$dir/out.bmp")" -eq $((1078 + 48 * 32)) ] || fail "file size"
 
-"$tool" --compensate 1 "$corpus/h2v2-48x32" "$dir/c1.bmp"
-"$tool" --compensate 2 "$corpus/h2v2-48x32" "$dir/c2.bmp"
+run --compensate 1 "$corpus/h2v2-48x32" "$dir/c1.bmp"
+run --compensate 2 "$corpus/h2v2-48x32" "$dir/c2.bmp"
 cmp -s "$dir/out.bmp" "$dir/c1.bmp" && fail "compensation 1 wrote the plain picture"
 [ "$(wc -c <"$dir/c2.bmp")" -eq $((1078 + 48 * 32)) ] || fail "compensation 2 size"
 
-"$tool" --info "$corpus/h1v1-dri3" >"$dir/info"
+run --info "$corpus/h1v1-dri3" >"$dir/info"
 grep -q '^size: 40 x 24$' "$dir/info" || fail "info size: $(cat "$dir/info")"
 grep -q '^sampling: H1V1' "$dir/info" || fail "info sampling"
 grep -q '^restart interval: 3 MCUs$' "$dir/info" || fail "info restart"
@@ -28,20 +38,20 @@ grep -q '^huffman tables: 4$' "$dir/info" || fail "info tables"
 
 # A rejected stream: exit 1, one message, no output file.
 printf 'not a jpeg' >"$dir/bad.jpg"
-if "$tool" "$dir/bad.jpg" "$dir/bad.bmp" 2>"$dir/err"; then fail "accepted a bad stream"; else rc=$?; fi
+if run "$dir/bad.jpg" "$dir/bad.bmp" 2>"$dir/err"; then fail "accepted a bad stream"; else rc=$?; fi
 [ $rc -eq 1 ] || fail "bad stream exit $rc"
 [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "message lines"
 [ ! -e "$dir/bad.bmp" ] || fail "output for a bad stream"
 # A compensation that refuses the size.
-"$tool" "$corpus/grey-8x8" "$dir/small.bmp"
-if "$tool" --compensate 2 "$corpus/grey-8x8" "$dir/small2.bmp" 2>/dev/null; then fail "compensation 2 of 8x8"; else rc=$?; fi
+run "$corpus/grey-8x8" "$dir/small.bmp"
+if run --compensate 2 "$corpus/grey-8x8" "$dir/small2.bmp" 2>/dev/null; then fail "compensation 2 of 8x8"; else rc=$?; fi
 [ $rc -eq 1 ] || fail "refused filter exit $rc"
 # Files and usage.
-if "$tool" "$dir/missing.jpg" "$dir/x.bmp" 2>/dev/null; then fail "missing input"; else rc=$?; fi
+if run "$dir/missing.jpg" "$dir/x.bmp" 2>/dev/null; then fail "missing input"; else rc=$?; fi
 [ $rc -eq 3 ] || fail "missing input exit $rc"
-if "$tool" --compensate 3 a b 2>/dev/null; then fail "bad option value"; else rc=$?; fi
+if run --compensate 3 a b 2>/dev/null; then fail "bad option value"; else rc=$?; fi
 [ $rc -eq 2 ] || fail "usage exit $rc"
-if "$tool" onlyone 2>/dev/null; then fail "one file"; else rc=$?; fi
+if run onlyone 2>/dev/null; then fail "one file"; else rc=$?; fi
 [ $rc -eq 2 ] || fail "usage exit $rc"
-"$tool" --help | grep -q '^usage: llc-jpeg' || fail "help"
+run --help | grep -q '^usage: llc-jpeg' || fail "help"
 echo "llc-jpeg ok"

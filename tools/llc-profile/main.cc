@@ -1,8 +1,10 @@
 // llc-profile: writes, opens and inspects settings files for people who ship
-// them. It uses only the library's public interface: sealing and reading go
-// through the same code as the lookups, and every file name, also those that
-// seal reads and writes, stands for the path the lookups would open
-// (LLC_ResolvePrivateProfilePath), so what it writes is what the kit reads.
+// them. It uses only the library's public interface (and a header-only part
+// of the platform layer for the mode of standard output): sealing and
+// reading go through the same code as the lookups, and every file name, also
+// those that seal reads and writes, stands for the path the lookups would
+// open (LLC_ResolvePrivateProfilePath), so what it writes is what the kit
+// reads.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "llc/memory.h"
 #include "llc/profile.h"
+#include "port/binary_stdout.h"
 
 namespace {
 
@@ -174,6 +177,8 @@ int Open(const Options& o) {
   Text t;
   std::string error;
   if (!ReadText(o.args[0], true, KeyData(o), &t, &error)) return Fail(error);
+  // The plain file byte for byte: its own line ends, CR LF or not.
+  llc::port::SetStdoutBinary();
   if (std::fwrite(t.bytes, 1, t.length, stdout) != t.length || std::fflush(stdout) != 0)
     return Fail("cannot write to standard output");
   return 0;

@@ -4,6 +4,7 @@ alone, used as an oracle: it decodes a trace file written by the library and
 compares every record with what `llc-trace show --json` prints for it.
 
 usage: format_oracle.py LLC_TRACE FILE
+       format_oracle.py EMULATOR LLC_TRACE FILE   (a Windows llc-trace under Wine)
 """
 import json
 import struct
@@ -52,11 +53,11 @@ def records(data):
 
 
 def main():
-    tool, path = sys.argv[1], sys.argv[2]
+    tool, path = sys.argv[1:-1], sys.argv[-1]
     with open(path, "rb") as f:
         mine = list(records(f.read()))
     shown = [json.loads(line) for line in
-             subprocess.run([tool, "show", "--json", path], check=True, capture_output=True,
+             subprocess.run([*tool, "show", "--json", path], check=True, capture_output=True,
                             text=True).stdout.splitlines()]
     if len(mine) != len(shown):
         raise SystemExit(f"{len(mine)} records here, {len(shown)} from llc-trace")

@@ -64,10 +64,18 @@ const char* KindName(uint8_t kind) {
 }
 
 std::string LocalTime(uint32_t seconds, uint16_t milliseconds) {
-  time_t t = static_cast<time_t>(seconds);
   struct tm tm {};
   char buf[64];
-  if (localtime_r(&t, &tm) == nullptr || strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm) == 0) {
+#if defined(_WIN32)
+  // The runtime's time_t is 32 bits on 32-bit Windows: its 64-bit call.
+  const __time64_t t = seconds;
+  const bool known = _localtime64_s(&tm, &t) == 0;
+#else
+  static_assert(sizeof(time_t) == 8, "the build sets _TIME_BITS=64");
+  const time_t t = static_cast<time_t>(seconds);
+  const bool known = localtime_r(&t, &tm) != nullptr;
+#endif
+  if (!known || strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm) == 0) {
     std::snprintf(buf, sizeof buf, "@%u", seconds);
   }
   char out[96];

@@ -1,22 +1,32 @@
 // llc-trace on hand-made files (and on files of the library's writer where
 // their names matter): what it prints for good files, and one clear message
-// with a non-zero exit for each kind of bad input.
+// with a non-zero exit for each kind of bad input. On Windows the tool runs
+// as a child process with its output in files (it writes text with CR LF
+// line ends, which reading the files as text undoes).
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "tests/win32/child_process.h"
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <filesystem>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
+#include "port/port.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
 #include "trace/test_records.h"
@@ -30,6 +40,13 @@ using llc::trace::testing::MakeFile;
 using llc::trace::testing::MakeRecord;
 using llc::trace::testing::PointData;
 using llc::trace::testing::RecordSpec;
+
+#if defined(_WIN32)
+// The build puts llc-trace.exe next to this program.
+std::string ToolPath() { return llc::testing::SiblingProgram("llc-trace.exe"); }
+#else
+std::string ToolPath() { return LLC_TRACE_TOOL; }
+#endif
 
 struct ToolRun {
   int status;
@@ -51,9 +68,17 @@ class LlcTraceTool : public ::testing::Test {
     return s.str();
   }
   ToolRun Tool(const std::string& args) {
-    std::string cmd = std::string(LLC_TRACE_TOOL) + " " + args + " >" + dir_.File("out") + " 2>" + dir_.File("err");
+    const std::string out = dir_.File("out"), err = dir_.File("err");
+#if defined(_WIN32)
+    llc::testing::ChildProcess child;
+    EXPECT_TRUE(child.Start(ToolPath() + " " + args, out, err)) << args;
+    const int status = child.Wait();
+#else
+    std::string cmd = ToolPath() + " " + args + " >" + out + " 2>" + err;
     int st = std::system(cmd.c_str());
-    return ToolRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), Slurp(dir_.File("out")), Slurp(dir_.File("err"))};
+    const int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+#endif
+    return ToolRun{status, Slurp(out), Slurp(err)};
   }
   static size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -97,18 +122,41 @@ TEST_F(LlcTraceTool, ShowJsonFiltersAndStats) {
   EXPECT_NE(r.out.find("ok: 3 records"), std::string::npos);
 }
 
+// The seconds field is unsigned: stamps from 2038 to 2106 are dates too,
+// also where the C library's time_t was 32 bits by default.
+TEST_F(LlcTraceTool, ShowsDatesPastTheYear2038) {
+  std::string f = Write("late.bin", MakeFile({MakeRecord(RecordSpec{.kind = 1, .milliseconds = 7, .seconds = 4000000000u,
+                                                                    .data = PointData(1, 2)})}));
+  setenv("TZ", "UTC", 1);
+  ToolRun r = Tool("show " + f);
+  unsetenv("TZ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2096-10-02 07:06:40.007"), std::string::npos) << r.out;
+}
+
 TEST_F(LlcTraceTool, JsonLinesAreWholeForLongPaths) {
   const std::string deep = dir_.File(std::string(200, 'd')) + "/" + std::string(200, 'e');
-  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  std::error_code made;
+  std::filesystem::create_directories(deep, made);
+#if defined(_WIN32)
+  // Wine takes such paths; Windows only where long paths are switched on.
+  if (made) GTEST_SKIP() << "this system takes no paths longer than MAX_PATH: " << made.message();
+#endif
+  ASSERT_FALSE(made) << made.message();
   std::string f = deep + "/t.bin";
   std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(GoodFile().data()),
                                             static_cast<std::streamsize>(GoodFile().size()));
   ToolRun r = Tool("show --json " + f);
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Lines(r.out), 3u);
+  std::string quoted;  // the path as a JSON string holds it (Windows paths have backslashes)
+  for (char c : f) {
+    if (c == '\\') quoted += '\\';
+    quoted += c;
+  }
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_NE(line.find(f), std::string::npos) << line;
+    EXPECT_NE(line.find("\"file\":\"" + quoted + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"cut\":false"), std::string::npos) << line;
     EXPECT_EQ(line.back(), '}') << line;
   }
@@ -138,12 +186,13 @@ TEST_F(LlcTraceTool, GenerationsOfANameWithADotAfterASeparator) {
   for (int i = 0; i < 60; ++i) llc::trace::TraceRecordBuild(nullptr, 7, 3, 16, 0, "free", 4);
   LLCThrdStat_FreeCtrl();
   std::set<std::string> written;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.File("sub"))) written.insert(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir_.File("sub"))) written.insert(e.path().filename().string());
   ASSERT_EQ(written, (std::set<std::string>{".x", "01.x", "02.x"}));
 
   ToolRun r = Tool("check --generations --dir " + dir_.path() + " sub/.x");
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string sub = dir_.File("sub/");
+  // The tool joins the directory and the name with the platform's separator.
+  const std::string sub = dir_.path() + llc::port::kPathSeparator + "sub/";
   EXPECT_EQ(r.out.find(sub + "02.x: ok"), 0u) << r.out;
   EXPECT_NE(r.out.find("\n" + sub + "01.x: ok"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n" + sub + ".x: ok"), std::string::npos) << r.out;
@@ -233,6 +282,10 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   auto old = GoodFile(1);
   std::string f = Write("t.bin", MakeFile({}));
   std::string out = dir_.File("follow.out");
+#if defined(_WIN32)
+  llc::testing::ChildProcess child;
+  ASSERT_TRUE(child.Start(ToolPath() + " follow --all --for 60 " + f, out, dir_.File("follow.err")));
+#else
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -241,8 +294,9 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
     execl(LLC_TRACE_TOOL, "llc-trace", "follow", "--all", "--for", "60", f.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+#endif
   auto waitLines = [&](size_t n) {
-    for (int i = 0; i < 600 && Lines(Slurp(out)) < n; ++i) usleep(50 * 1000);
+    for (int i = 0; i < 600 && Lines(Slurp(out)) < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Lines(Slurp(out));
   };
   Write("t.bin", old);  // three records arrive
@@ -250,9 +304,13 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
   Write("t01.bin", old);        // the writer rotates ...
   Write("t.bin", GoodFile(2));  // ... and writes anew
   EXPECT_EQ(waitLines(6), 6u);
+#if defined(_WIN32)
+  child.Terminate();
+#else
   kill(child, SIGTERM);
   int st = 0;
   waitpid(child, &st, 0);
+#endif
   std::string text = Slurp(out);
   EXPECT_NE(text.find("pid=2"), std::string::npos) << text;
 }
