@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,9 @@
 #include "llc/trace.h"
 
 namespace {
+
+// Repetitions of every benchmark; the ratios take the best of them.
+constexpr int kRepetitions = 5;
 
 std::string g_dir;
 
@@ -57,8 +61,8 @@ void BM_LLCTracePoint(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LLCTracePoint)->UseRealTime();
-BENCHMARK(BM_LLCTracePoint)->Threads(8)->UseRealTime();
+BENCHMARK(BM_LLCTracePoint)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_LLCTracePoint)->Threads(8)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_SpdlogRingbuffer(benchmark::State& state) {
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1024);
@@ -71,7 +75,7 @@ void BM_SpdlogRingbuffer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpdlogRingbuffer)->UseRealTime();
+BENCHMARK(BM_SpdlogRingbuffer)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_DirectWrite(benchmark::State& state) {
   ThreadRecord record;
@@ -90,7 +94,7 @@ void BM_DirectWrite(benchmark::State& state) {
   h->historyBuffer.writePos = h->historyBuffer.olderStart = h->historyBuffer.olderEnd = 0;
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DirectWrite)->UseRealTime();
+BENCHMARK(BM_DirectWrite)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_BareSystemCalls(benchmark::State& state) {
   const std::string path = g_dir + "/bare.trc";
@@ -117,19 +121,29 @@ void BM_BareSystemCalls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareSystemCalls)->UseRealTime();
+BENCHMARK(BM_BareSystemCalls)->UseRealTime()->Repetitions(kRepetitions);
 
-// Keeps every run's real time per item, by name.
+// Keeps the best rate of each benchmark's repetitions, by name. Other work
+// on a shared machine only ever slows a run down, so the best of a few
+// repetitions is the figure least disturbed by it, for ours and the peer's
+// alike.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("items_per_second");
       if (r.run_type == Run::RT_Iteration && it != r.counters.end()) {
-        rate_[r.benchmark_name()] = it->second.value;  // records per second, all threads together
+        double& best = rate_[BaseName(r.benchmark_name())];  // records per second, all threads together
+        best = std::max(best, it->second.value);
       }
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // The name without its "/repeats:N" part.
+  static std::string BaseName(std::string name) {
+    const size_t at = name.find("/repeats:");
+    if (at != std::string::npos) name.erase(at, name.find('/', at + 1) - at);
+    return name;
   }
   double Rate(const std::string& name) const {
     auto it = rate_.find(name);

@@ -1,9 +1,12 @@
 // The vector kernels against the portable ones: random and extreme
 // coefficient blocks and quantisers through both inverse DCTs, and random
 // sample rows through both forms of every row writer, must give the same
-// bytes. Paths the processor (or the build) lacks are skipped.
+// bytes. Paths the processor (or the build) lacks are skipped. In 32-bit
+// builds the kernels also run on a stack aligned to 4 bytes only, as code
+// from other compilers may call the 32-bit Windows library.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +114,88 @@ TEST_F(JpegKernels, InverseDctMatchesPortable) {
   GTEST_SKIP() << "no vector kernels in this build";
 #endif
 }
+
+#if LLC_JPEG_AVX2 && defined(__i386__)
+// Calls fn(arg) with the stack pointer `skew` bytes below a 16-byte boundary
+// at the call (0, 4, 8 or 12), where GCC's own code keeps it on one. fn
+// follows the C calling convention, which keeps esi.
+void CallWithSkewedStack(void (*fn)(void*), void* arg, uint32_t skew) {
+  __asm__ __volatile__(
+      "mov %%esp, %%esi\n\t"
+      "and $-16, %%esp\n\t"
+      "sub $12, %%esp\n\t"
+      "sub %%edx, %%esp\n\t"
+      "push %%ecx\n\t"
+      "call *%%eax\n\t"
+      "mov %%esi, %%esp\n\t"
+      : "+a"(fn), "+c"(arg), "+d"(skew)
+      :
+      : "esi", "memory", "cc");  // no vector registers: this file is built without SSE
+}
+
+// What the kernels are given under a skewed stack, and what they write.
+struct SkewedWork {
+  const JpegDecCtx* ctx;
+  const int32_t* coef;  // kBlocks blocks
+  int32_t* idct;        // kBlocks blocks of 8 x 8 samples
+  const int32_t* samples;
+  uint8_t* lines;       // four lines of kWidth pixels
+  uint32_t ends[4];
+  static constexpr int kBlocks = 700;
+  static constexpr uint32_t kWidth = 200;
+
+  static void Run(void* self) {
+    SkewedWork& w = *static_cast<SkewedWork*>(self);
+    for (int i = 0; i < kBlocks; ++i) {
+      int32_t* rows[8];
+      for (int r = 0; r < 8; ++r) rows[r] = w.idct + 64 * i + 8 * r;
+      JpegIdctBlockAvx2(*w.ctx, w.coef + 64 * i, rows, static_cast<uint32_t>(i & 1));
+    }
+    const int32_t* s = w.samples;
+    uint8_t* out = w.lines;
+    w.ends[0] = JpegGreyLineAvx2(out, s, 3, kWidth);
+    w.ends[1] = JpegColorLineAvx2(JpegColorLine{out + kWidth, nullptr, s, nullptr, s + kWidth, s + 2 * kWidth, false},
+                                  0, kWidth);
+    w.ends[2] = JpegColorLineAvx2(
+        JpegColorLine{out + 2 * kWidth, out + 3 * kWidth, s + kWidth, s + 2 * kWidth, s, s + kWidth / 2, true}, 1,
+        kWidth);
+  }
+};
+
+TEST_F(JpegKernels, KernelsRunOnAStackAlignedToFourBytes) {
+  if (!JpegUseAvx2()) GTEST_SKIP() << "the processor has no AVX2";
+  ASSERT_EQ(JpegBuildRangeLimit(ctx_), 0u);
+  Random rnd{4242};
+  for (int t = 0; t < 2; ++t) {
+    for (int i = 0; i < 64; ++i) ctx_.quant[t][i] = static_cast<uint8_t>(rnd.Next());
+  }
+  std::vector<int32_t> coef(64 * SkewedWork::kBlocks), portable(coef.size());
+  for (int i = 0; i < SkewedWork::kBlocks; ++i) {
+    FillBlock(rnd, i % 7, &coef[64 * i]);
+    int32_t* rows[8];
+    for (int r = 0; r < 8; ++r) rows[r] = &portable[64 * i + 8 * r];
+    JpegIdctBlockPortable(ctx_, &coef[64 * i], rows, static_cast<uint32_t>(i & 1));
+  }
+  std::vector<int32_t> samples(3 * SkewedWork::kWidth);
+  for (int32_t& v : samples) v = rnd.In(0, 255);
+  // The lines as written on GCC's own alignment, by a plain call.
+  std::vector<int32_t> idct(coef.size());
+  std::vector<uint8_t> plainLines(4 * SkewedWork::kWidth);
+  SkewedWork plain{&ctx_, coef.data(), idct.data(), samples.data(), plainLines.data(), {}};
+  SkewedWork::Run(&plain);
+  ASSERT_EQ(idct, portable);
+  for (uint32_t skew : {0u, 4u, 8u, 12u}) {
+    SCOPED_TRACE(::testing::Message() << "stack " << skew << " bytes below a 16-byte boundary");
+    std::vector<int32_t> skewedIdct(coef.size(), -7);
+    std::vector<uint8_t> lines(plainLines.size(), 0);
+    SkewedWork skewed{&ctx_, coef.data(), skewedIdct.data(), samples.data(), lines.data(), {}};
+    CallWithSkewedStack(&SkewedWork::Run, &skewed, skew);
+    EXPECT_EQ(skewedIdct, portable);
+    EXPECT_EQ(lines, plainLines);
+    EXPECT_EQ(std::to_array(skewed.ends), std::to_array(plain.ends));
+  }
+}
+#endif
 
 // A frame of the given layout whose sample rows hold random samples (mostly
 // mid-range, some at 0 and 255 so that every clamp is reached).

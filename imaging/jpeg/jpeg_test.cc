@@ -8,6 +8,7 @@
 
 #include "imaging/jpeg/decoder.h"
 #include "imaging/jpeg/jpeg_stream_builder.h"
+#include "imaging/jpeg/kernels.h"
 #include "llc/jpeg.h"
 
 namespace llc::testing {
@@ -398,11 +399,11 @@ TEST(JpegScan, StrayMarkersInLongRowsKeepTheirBytes) {
   }
 }
 
-// The fast reader against the exact reader alone, on long scans of random
-// data: every kind of corrupt block (runs past the end at every bit count,
-// codes that match nothing within 16 bits, values of every size), stuffed
-// bytes, stray markers and restart intervals. Result and bytes must agree.
-TEST(JpegScan, FastReaderMatchesTheExactReader) {
+// Long scans of random data: every kind of corrupt block (runs past the end
+// at every bit count, codes that match nothing within 16 bits, values of
+// every size, so coefficients that wrap in the inverse DCT), stuffed bytes,
+// stray markers and restart intervals, in grey, H1V1, H2V2 and H2V1 frames.
+std::vector<std::vector<uint8_t>> RandomScans() {
   // Seven 3-bit codes per table (the eighth, 111, starts no code), and a
   // few longer ones: DC categories 0 to 11 and 15, AC values of 1 to 15 bits
   // after runs of 0 to 15, end of block and sixteen zeros. The long runs
@@ -424,6 +425,7 @@ TEST(JpegScan, FastReaderMatchesTheExactReader) {
     uint8_t components, sampling;
   };
   const Frame frames[] = {{256, 24, 1, 0x11}, {128, 16, 3, 0x11}, {96, 32, 3, 0x22}, {160, 16, 3, 0x21}};
+  std::vector<std::vector<uint8_t>> scans;
   for (int round = 0; round < 48; ++round) {
     const Frame& f = frames[round % 4];
     StreamBuilder b;
@@ -445,13 +447,41 @@ TEST(JpegScan, FastReaderMatchesTheExactReader) {
       s.push_back(v);
     }
     s.insert(s.end(), {0xFF, 0xD9});
+    scans.push_back(std::move(s));
+  }
+  return scans;
+}
+
+// The fast reader against the exact reader alone: result and bytes must
+// agree.
+TEST(JpegScan, FastReaderMatchesTheExactReader) {
+  const std::vector<std::vector<uint8_t>> scans = RandomScans();
+  for (std::size_t round = 0; round < scans.size(); ++round) {
     std::vector<uint8_t> outputs[2];
     uint32_t rcs[2];
     for (int exact = 0; exact < 2; ++exact) {
       JpegAllowFastReader(exact == 0);
-      outputs[exact] = Pixels(s, &rcs[exact]);
+      outputs[exact] = Pixels(scans[round], &rcs[exact]);
     }
     JpegAllowFastReader(true);
+    ASSERT_EQ(rcs[0], rcs[1]) << "round " << round;
+    ASSERT_TRUE(outputs[0] == outputs[1]) << "round " << round;
+  }
+}
+
+// The same scans decoded with the vector kernels and with the portable ones
+// (a whole-decode check that runs in every build, 32-bit ones included).
+TEST(JpegScan, VectorAndPortableKernelsDecodeAlike) {
+  if (!JpegUseAvx2()) GTEST_SKIP() << "no vector kernels on this processor or in this build";
+  const std::vector<std::vector<uint8_t>> scans = RandomScans();
+  for (std::size_t round = 0; round < scans.size(); ++round) {
+    std::vector<uint8_t> outputs[2];
+    uint32_t rcs[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      JpegAllowAvx2(wide == 1);
+      outputs[wide] = Pixels(scans[round], &rcs[wide]);
+    }
+    JpegAllowAvx2(true);
     ASSERT_EQ(rcs[0], rcs[1]) << "round " << round;
     ASSERT_TRUE(outputs[0] == outputs[1]) << "round " << round;
   }

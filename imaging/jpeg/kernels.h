@@ -1,7 +1,9 @@
 // The decoder's inner kernels in two forms: the portable C++ ones and, on
-// x86-64 processors that have AVX2, vector ones that give the same bytes for
+// x86 processors that have AVX2, vector ones that give the same bytes for
 // every input (corrupt coefficients included). The processor is asked once;
-// the row functions then take the vector kernels where they may run.
+// the row functions then take the vector kernels where they may run. They
+// are built for x86 in both word sizes: in 32-bit mode the same code has
+// eight vector registers instead of sixteen and spills more.
 #ifndef LLC_IMAGING_JPEG_KERNELS_H_
 #define LLC_IMAGING_JPEG_KERNELS_H_
 
@@ -9,7 +11,7 @@
 
 #include "imaging/jpeg/decoder.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define LLC_JPEG_AVX2 1
 #else
 #define LLC_JPEG_AVX2 0

@@ -1,7 +1,7 @@
 // The AVX2 kernels of the decoder: the inverse DCT of one block and the
 // row writers' pixel loops. Only these functions are compiled for AVX2 (a
-// target attribute), so the library runs on any x86-64 processor; the row
-// functions call them only after JpegUseAvx2() has said yes.
+// target attribute), so the library runs on any x86 processor (64-bit or
+// 32-bit); the row functions call them only after JpegUseAvx2() has said yes.
 //
 // Every kernel gives exactly the bytes of its portable form. The inverse DCT
 // keeps the 32-bit wrap-around arithmetic in 32-bit lanes (vpmulld), takes
@@ -57,6 +57,17 @@ void testing::JpegAllowAvx2(bool allow) { g_avx2Barred.store(!allow, std::memory
 #if LLC_JPEG_AVX2
 
 #define LLC_AVX2 __attribute__((target("avx2")))
+
+// The kernels' entry points. 32-bit Windows code may be called with the
+// stack aligned to 4 bytes only, while GCC takes 16 for granted in the
+// functions it compiles; so there the entry points align the stack
+// themselves (the 32-byte spills of the inverse DCT always get a frame
+// aligned to 32, whatever the incoming alignment).
+#if defined(_WIN32) && defined(__i386__)
+#define LLC_AVX2_ENTRY __attribute__((target("avx2"), force_align_arg_pointer))
+#else
+#define LLC_AVX2_ENTRY LLC_AVX2
+#endif
 
 namespace {
 
@@ -165,8 +176,8 @@ LLC_AVX2 inline Terms ChromaTerms(V cb, V cr) {
 
 }  // namespace
 
-LLC_AVX2 void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
-                                uint32_t table) {
+LLC_AVX2_ENTRY void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                      uint32_t table) {
   const uint8_t* q = ctx.quant[table & 1];
   V a[8];
   V ac = _mm256_setzero_si256();
@@ -201,7 +212,7 @@ LLC_AVX2 void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int3
   for (int r = 0; r < 8; ++r) Store(rows[r], y[r]);
 }
 
-LLC_AVX2 uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width) {
+LLC_AVX2_ENTRY uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width) {
   uint32_t x = from;
   for (; x + 32 <= width; x += 32) {
     Store16(out + x, Bytes16(Load(y + x), Load(y + x + 8)));
@@ -210,7 +221,7 @@ LLC_AVX2 uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from
   return x;
 }
 
-LLC_AVX2 uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t from, uint32_t width) {
+LLC_AVX2_ENTRY uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t from, uint32_t width) {
   uint32_t x = from;
   if (!line.half) {
     for (; x + 16 <= width; x += 16) {

@@ -123,9 +123,16 @@ int Convert(const char* in, const char* out, int compensate) {
   return kExitOk;
 }
 
-}  // namespace
+// Output that could not be written (a full disk, for one) fails a command
+// that had succeeded, so that a cut description never passes for a whole one.
+int WithOutputChecked(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  if (status != kExitOk) return status;
+  std::fprintf(stderr, "llc-jpeg: cannot write to standard output\n");
+  return kExitIo;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   bool info = false;
   int compensate = 0;
   std::vector<const char*> files;
@@ -154,3 +161,7 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage("need IN.jpg and OUT.bmp");
   return Convert(files[0], files[1], compensate);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return WithOutputChecked(Run(argc, argv)); }

@@ -54,4 +54,15 @@ if run --compensate 3 a b 2>/dev/null; then fail "bad option value"; else rc=$?;
 if run onlyone 2>/dev/null; then fail "one file"; else rc=$?; fi
 [ $rc -eq 2 ] || fail "usage exit $rc"
 run --help | grep -q '^usage: llc-jpeg' || fail "help"
+# Text that cannot be written (a full disk: the device that is always full)
+# is a file error with one message, not a success. Not under Wine.
+if [ -z "${LLC_TOOL_EMULATOR:-}" ] && [ -w /dev/full ]; then
+  for args in "--info $corpus/h1v1-dri3" "--help"; do
+    # shellcheck disable=SC2086
+    if "$tool" $args >/dev/full 2>"$dir/err"; then fail "$args: unwritten output reported as done"; else rc=$?; fi
+    [ $rc -eq 3 ] || fail "$args: unwritten output exit $rc"
+    [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "cannot write to standard output" "$dir/err" ||
+      fail "$args: message: $(cat "$dir/err")"
+  done
+fi
 echo "llc-jpeg ok"

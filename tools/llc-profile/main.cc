@@ -292,7 +292,15 @@ int Dump(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Output that could not be written (a full disk, for one) fails a command
+// that had succeeded, so that a cut answer never passes for a whole one. A
+// command that failed has given its one message already.
+static int WithOutputChecked(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  return status != 0 ? status : Fail("cannot write to standard output");
+}
+
+static int Run(int argc, char** argv) {
   if (argc < 2) return Usage("a command is needed");
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -308,3 +316,5 @@ int main(int argc, char** argv) {
   if (command == "dump") return Dump(o);
   return Usage(("unknown command " + command).c_str());
 }
+
+int main(int argc, char** argv) { return WithOutputChecked(Run(argc, argv)); }

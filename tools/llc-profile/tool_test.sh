@@ -79,4 +79,15 @@ if run seal "$dir/plain.ini" 2>/dev/null; then fail "usage error accepted"; else
 [ $rc -eq 2 ] || fail "usage exit $rc"
 if run open "$dir/plain.ini" --key-data 0011 2>/dev/null; then fail "short key data accepted"; else rc=$?; fi
 [ $rc -eq 2 ] || fail "short key data exit $rc"
+# An answer that cannot be written (a full disk: the device that is always
+# full) fails with one message instead of exiting 0. Not under Wine.
+if [ -z "${LLC_TOOL_EMULATOR:-}" ] && [ -w /dev/full ]; then
+  for args in "get $dir/plain.ini sensor port" "dump $dir/plain.ini" "open $dir/sealed.ini --key-data $kd" "--help"; do
+    # shellcheck disable=SC2086
+    if "$tool" $args >/dev/full 2>"$dir/err"; then fail "$args: unwritten output reported as done"; else rc=$?; fi
+    [ $rc -eq 1 ] || fail "$args: unwritten output exit $rc"
+    [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "cannot write to standard output" "$dir/err" ||
+      fail "$args: message: $(cat "$dir/err")"
+  done
+fi
 echo "llc-profile: all checks passed"

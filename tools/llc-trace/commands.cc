@@ -254,7 +254,8 @@ int Follow(const Options& o) {
         }
       }
       pos = next;
-      std::fflush(stdout);
+      // Output that cannot be written ends the follow (main reports it).
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 1;
       if (trace::IsNotTraceFile(reader.problem())) {
         Complain(file, reader.problem(), 0);
         return 1;

@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "  stats    records per kind, per process and per thread, first and last time\n"
     "Run 'llc-trace COMMAND --help' for the options of a command.\n"
     "Exit status: 0 every file read and sound; 1 a file missing, not a trace file,\n"
-    "truncated or damaged; 2 usage error.\n";
+    "truncated or damaged, or the output not written; 2 usage error.\n";
 
 constexpr const char* kFilterHelp =
     "  --pid N        only records of process N\n"
@@ -89,9 +89,17 @@ int Usage(const char* message, const char* arg) {
   return 2;
 }
 
+// Output that could not be written (a full disk, for one) fails the command,
+// so that a cut listing never passes for a whole one.
+int WithOutputChecked(int status) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "llc-trace: cannot write to standard output\n");
+  return status != 0 ? status : 1;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   if (argc < 2) return Usage("no command given", nullptr);
   std::string cmd = argv[1];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
@@ -181,3 +189,5 @@ int main(int argc, char** argv) {
   if (cmd == "check") return llc::tool::Check(o);
   return llc::tool::Stats(o);
 }
+
+int main(int argc, char** argv) { return WithOutputChecked(Run(argc, argv)); }

@@ -276,6 +276,26 @@ TEST_F(LlcTraceTool, HelpForEachCommand) {
   EXPECT_EQ(Tool("--help").status, 0);
 }
 
+// A listing that could not be written is a failure: a full disk (here the
+// device that is always full) gives exit status 1 and a message, not 0.
+TEST_F(LlcTraceTool, OutputThatCannotBeWrittenFails) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs /dev/full";
+#else
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  std::string f = Write("good.bin", GoodFile());
+  const std::string err = dir_.File("err");
+  for (const std::string& args : {"show " + f, "check " + f, "stats " + f, "follow --all --for 5 " + f,
+                                 std::string("--help")}) {
+    const std::string cmd = ToolPath() + " " + args + " >/dev/full 2>" + err;
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st)) << args;
+    EXPECT_EQ(WEXITSTATUS(st), 1) << args;
+    EXPECT_NE(Slurp(err).find("cannot write to standard output"), std::string::npos) << args;
+  }
+#endif
+}
+
 TEST_F(LlcTraceTool, FollowCrossesARotation) {
   // Generation 01 receives the old log; the trace file starts anew. The test
   // waits for each step's output instead of relying on timing.
