@@ -11,14 +11,12 @@
 // are kept in flight to cover the instructions' latency; where the processor
 // has the 256-bit form (VAES), each register holds two blocks.
 #include "crypto/aes.h"
+#include "base/cpu.h"
 #include "port/port.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LLC_AES_X86 1
-#include <cpuid.h>
 #include <immintrin.h>
-
-#include <atomic>
 #endif
 
 namespace llc::crypto {
@@ -34,31 +32,8 @@ namespace {
 
 // The 256-bit form of the instructions (VAES with AVX2) takes two blocks per
 // instruction; processors that have it, with the operating system saving the
-// 256-bit registers, get the wide loop. Asked of CPUID once (a CPUID can trap
-// to a hypervisor), then remembered: 1 no, 2 yes.
-constinit std::atomic<int> g_wide{0};
-
-bool AskProcessorForWideAES() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
-  if (!osxsave || !avx) return false;
-  unsigned xcr0Low, xcr0High;
-  __asm__ __volatile__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-  if ((xcr0Low & 0x6) != 0x6) return false;  // SSE and AVX state
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  const bool avx2 = (b >> 5) & 1, vaes = (c >> 9) & 1;
-  return avx2 && vaes;
-}
-
-bool ProcessorHasWideAES() {
-  int known = g_wide.load(std::memory_order_relaxed);
-  if (known == 0) {
-    known = AskProcessorForWideAES() ? 2 : 1;
-    g_wide.store(known, std::memory_order_relaxed);
-  }
-  return known == 2;
-}
+// 256-bit registers, get the wide loop.
+bool ProcessorHasWideAES() { return ProcessorHasVaes(); }
 
 #define LLC_AES_TARGET __attribute__((target("aes,sse2")))
 

@@ -10,46 +10,28 @@
 // ten bits read as a signed number, plus 128, clamped to 0..255.
 #include "imaging/jpeg/kernels.h"
 
+#include "base/cpu.h"
+
 #include <atomic>
 
 #if LLC_JPEG_AVX2
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 namespace llc {
 namespace {
 
-// Whether the AVX2 kernels may run: 0 not asked yet, 1 no, 2 yes. Asked of
-// CPUID once (a CPUID can trap to a hypervisor), then remembered.
-constinit std::atomic<int> g_avx2{0};
+// Set by the test seam to keep the portable kernels.
 constinit std::atomic<bool> g_avx2Barred{false};
-
-#if LLC_JPEG_AVX2
-bool AskProcessorForAvx2() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
-  if (!osxsave || !avx) return false;
-  unsigned xcr0Low, xcr0High;
-  __asm__ __volatile__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-  if ((xcr0Low & 0x6) != 0x6) return false;  // SSE and AVX state saved
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b >> 5) & 1;
-}
-#else
-bool AskProcessorForAvx2() { return false; }
-#endif
 
 }  // namespace
 
 bool JpegUseAvx2() {
-  int known = g_avx2.load(std::memory_order_relaxed);
-  if (known == 0) {
-    known = AskProcessorForAvx2() ? 2 : 1;
-    g_avx2.store(known, std::memory_order_relaxed);
-  }
-  return known == 2 && !g_avx2Barred.load(std::memory_order_relaxed);
+#if LLC_JPEG_AVX2
+  return ProcessorHasAvx2() && !g_avx2Barred.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
 }
 
 void testing::JpegAllowAvx2(bool allow) { g_avx2Barred.store(!allow, std::memory_order_relaxed); }

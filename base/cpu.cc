@@ -1,0 +1,50 @@
+// CPUID and XGETBV, asked once; see cpu.h.
+#include "base/cpu.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LLC_CPU_X86 1
+#include <cpuid.h>
+#endif
+
+namespace llc {
+namespace {
+
+constexpr unsigned kKnown = 1, kAvx2 = 2, kVaes = 4;
+constinit std::atomic<unsigned> g_features{0};
+
+unsigned AskProcessor() {
+  unsigned found = kKnown;
+#if LLC_CPU_X86
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return found;
+  const bool osxsave = (c >> 27) & 1, avx = (c >> 28) & 1;
+  if (!osxsave || !avx) return found;
+  unsigned xcr0Low, xcr0High;
+  __asm__ __volatile__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  if ((xcr0Low & 0x6) != 0x6) return found;  // SSE and AVX state saved
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return found;
+  if ((b >> 5) & 1) {
+    found |= kAvx2;
+    if ((c >> 9) & 1) found |= kVaes;
+  }
+#endif
+  return found;
+}
+
+unsigned Features() {
+  unsigned f = g_features.load(std::memory_order_relaxed);
+  if (f == 0) {
+    f = AskProcessor();
+    g_features.store(f, std::memory_order_relaxed);
+  }
+  return f;
+}
+
+}  // namespace
+
+bool ProcessorHasAvx2() { return (Features() & kAvx2) != 0; }
+bool ProcessorHasVaes() { return (Features() & kVaes) != 0; }
+
+}  // namespace llc
