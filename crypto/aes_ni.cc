@@ -17,6 +17,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define LLC_AES_X86 1
 #include <immintrin.h>
+
+#include <atomic>
 #endif
 
 namespace llc::crypto {
@@ -32,8 +34,18 @@ namespace {
 
 // The 256-bit form of the instructions (VAES with AVX2) takes two blocks per
 // instruction; processors that have it, with the operating system saving the
-// 256-bit registers, get the wide loop.
-bool ProcessorHasWideAES() { return ProcessorHasVaes(); }
+// 256-bit registers, get the wide loop. Remembered here (1 no, 2 yes), so
+// that a run asks one word of its own.
+constinit std::atomic<int> g_wide{0};
+
+bool ProcessorHasWideAES() {
+  int known = g_wide.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = ProcessorHasVaes() ? 2 : 1;
+    g_wide.store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
+}
 
 #define LLC_AES_TARGET __attribute__((target("aes,sse2")))
 
