@@ -6,17 +6,7 @@ tool=$1
 corpus=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# A Windows build's program runs under the emulator named by
-# LLC_TOOL_EMULATOR (Wine) and writes its text with CR LF line ends: run
-# takes the CRs out of its standard output, keeping its exit status.
-run() {
-  [ -n "${LLC_TOOL_EMULATOR:-}" ] || { "$tool" "$@"; return; }
-  rc=0
-  $LLC_TOOL_EMULATOR "$tool" "$@" >"$dir/stdout.crlf" || rc=$?
-  tr -d '\r' <"$dir/stdout.crlf"
-  return $rc
-}
+. "$(dirname "$0")/../../tests/support/tool_run.sh"
 le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
 run "$corpus/h2v2-48x32" "$dir/out.bmp"

@@ -6,19 +6,7 @@ tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 unset windir LLC_PROFILE_KEY_FILE || true
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# A Windows build's program runs under the emulator named by
-# LLC_TOOL_EMULATOR (Wine) and writes its text with CR LF line ends: run
-# takes the CRs out of its standard output, keeping its exit status.
-run() {
-  [ -n "${LLC_TOOL_EMULATOR:-}" ] || { "$tool" "$@"; return; }
-  rc=0
-  $LLC_TOOL_EMULATOR "$tool" "$@" >"$dir/stdout.crlf" || rc=$?
-  tr -d '\r' <"$dir/stdout.crlf"
-  return $rc
-}
-# The same, with standard output as the program wrote it.
-run_bytes() { ${LLC_TOOL_EMULATOR:-} "$tool" "$@"; }
+. "$(dirname "$0")/../../tests/support/tool_run.sh"
 
 printf '[Sensor]\r\nport = 0x1F\r\nname = " a b "\r\n@pad = " a b "\r\n; comment\r\n' >"$dir/plain.ini"
 kd=00112233445566778899
