@@ -1,9 +1,13 @@
-// Reconstruction and colour output of the general decoder. Blocks are
-// dequantised here (tables of 8 or 16 bits) and go through the shared
-// inverse DCT kernel with its table of ones, so that every frame takes the
-// same transform as the baseline decoder. Upsampling replicates samples by
-// the integral ratios of the sampling factors, as libjpeg-turbo does
-// without its fancy upsampling.
+// Reconstruction and colour output of the general decoder. Blocks go
+// through the shared inverse DCT kernel, so that every frame takes the same
+// transform as the baseline decoder: with the component's own table where
+// it fits the kernel's 8-bit slots, else dequantised here (16-bit tables)
+// and taken with a table of ones. Upsampling replicates samples by the
+// integral ratios of the sampling factors, as libjpeg-turbo does without
+// its fancy upsampling; grey frames and YCbCr with chroma 1 x 1 beside luma
+// 1 x 1, 2 x 1 or 2 x 2 are written by the baseline decoder's row writers
+// (bitmap.cc, with their vector kernels), the other layouts and colour
+// spaces by the loops here.
 #include "imaging/jpeg/colour.h"
 
 #include <cstring>
@@ -58,7 +62,24 @@ void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
   }
 }
 
-void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
+// The transform's table slot for a component: its own quantisation table in
+// slot c (c below 3) when every entry is 1 to 255, so that the kernel
+// dequantises as it loads (the same products: a coefficient times at most
+// 255 never wraps, so zero coefficients stay the zeros the kernel's
+// shortcuts test); else the table of ones in slot 3, the blocks dequantised
+// before the transform.
+constexpr uint32_t kOnesSlot = 3;
+uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
+  const JpegComponent& k = g.frame.comp[c];
+  if (c >= kOnesSlot) return kOnesSlot;
+  for (int i = 0; i < 64; ++i) {
+    if (k.quant[i] == 0 || k.quant[i] > 255) return kOnesSlot;
+  }
+  for (int i = 0; i < 64; ++i) g.base.quant[c][i] = static_cast<uint8_t>(k.quant[i]);
+  return c;
+}
+
+void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row, uint32_t slot) {
   int32_t block[64];
   int32_t* rows[8];
   for (uint32_t by = 0; by < k.v; ++by) {
@@ -68,12 +89,44 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
       const int16_t* coef = k.coef + (std::size_t{br % k.storedRows} * k.storeWide + bx) * 64;
       for (int i = 0; i < 64; ++i) block[i] = coef[i];
       if (k.smooth) Smooth(k, br, bx, block);
-      for (int i = 0; i < 64; ++i) {
-        block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
+      if (slot == kOnesSlot) {
+        for (int i = 0; i < 64; ++i) {
+          block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
+        }
       }
       for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
-      JpegIdctBlock(g.base, block, rows, 0);
+      JpegIdctBlock(g.base, block, rows, slot);
     }
+  }
+}
+
+// The row writers' layout for the frame, with their row pointers set to
+// the components' sample lines.
+void WriterLayout(JpegGeneral& g, JpegColourOut* out) {
+  JpegFrame& f = g.frame;
+  JpegDecCtx& b = g.base;
+  out->sampling = kSamplingNone;
+  out->grey = false;
+  if (g.colourSpace == LLC_JPEG_COLOUR_GREY && f.count == 1) {
+    out->grey = true;
+  } else if (g.colourSpace == LLC_JPEG_COLOUR_YCBCR && f.count == 3 && f.comp[1].h == 1 && f.comp[1].v == 1 &&
+             f.comp[2].h == 1 && f.comp[2].v == 1) {
+    const JpegComponent& y = f.comp[0];
+    if (y.h == 1 && y.v == 1) out->sampling = H1V1;
+    if (y.h == 2 && y.v == 1) out->sampling = H2V1;
+    if (y.h == 2 && y.v == 2) out->sampling = H2V2;
+  }
+  if (!out->grey && out->sampling == kSamplingNone) return;
+  b.mcuRows = f.mcusY;
+  b.rowState = RowNormal;
+  const JpegComponent& luma = f.comp[0];
+  for (uint32_t l = 0; l < 8u * luma.v; ++l) b.rowsY[l] = luma.samples + std::size_t{l} * luma.sampleStride;
+  if (out->grey) return;
+  for (uint32_t l = 0; l < 8; ++l) {
+    int32_t* cb = f.comp[1].samples + std::size_t{l} * f.comp[1].sampleStride;
+    int32_t* cr = f.comp[2].samples + std::size_t{l} * f.comp[2].sampleStride;
+    b.rowsCb[l] = b.halfRowsCb[l] = cb;
+    b.rowsCr[l] = b.halfRowsCr[l] = cr;
   }
 }
 
@@ -81,7 +134,7 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
 
 uint32_t JpegColourSetup(JpegGeneral& g, JpegColourOut* out) {
   JpegFrame& f = g.frame;
-  std::memset(g.base.quant[0], 1, 64);  // blocks come dequantised
+  std::memset(g.base.quant[kOnesSlot], 1, 64);  // for blocks dequantised before the transform
   for (uint32_t c = 0; c < f.count; ++c) {
     JpegComponent& k = f.comp[c];
     k.sampleStride = k.storeWide * 8;
@@ -93,12 +146,26 @@ uint32_t JpegColourSetup(JpegGeneral& g, JpegColourOut* out) {
   }
   JpegBuildColorTables(g.base);
   out->lines = 8u * f.vmax;
+  WriterLayout(g, out);
   return kJpegOk;
 }
 
-void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
+void JpegColourRow(JpegGeneral& g, JpegColourOut& out, uint32_t row) {
   JpegFrame& f = g.frame;
-  for (uint32_t c = 0; c < f.count; ++c) ReconstructComponent(g, f.comp[c], row);
+  // The quantisation tables are latched by the first row: every scan that
+  // brings one has begun.
+  if (row == 0) {
+    for (uint32_t c = 0; c < f.count; ++c) out.slot[c] = QuantSlot(g, c);
+  }
+  for (uint32_t c = 0; c < f.count; ++c) ReconstructComponent(g, f.comp[c], row, out.slot[c]);
+  if (out.grey) {
+    JpegWriteGreyRow(g.base, row);
+    return;
+  }
+  if (out.sampling != kSamplingNone) {
+    JpegWriteColorRow(g.base, row, out.sampling);
+    return;
+  }
   const uint32_t first = row * out.lines;
   const uint32_t lines = f.height - first < out.lines ? f.height - first : out.lines;
   const JpegDecCtx& b = g.base;

@@ -509,9 +509,10 @@ uint32_t JpegDecodeGeneral(JpegGeneral& g, const uint8_t* stream, std::size_t le
   g.colourSpace = ColourSpace(g);
 
   // The first scan is the only one when the frame is sequential and the
-  // scan holds every component: then one MCU row is kept at a time.
+  // scan holds every component: then one MCU row is kept at a time. The
+  // walk stops at the SOS segment's length, so its Ns is two bytes on.
   JpegScan scan;
-  g.wholeImage = f.progressive || g.pos + 5 > g.len || g.s[g.pos + 4] != f.count;
+  g.wholeImage = f.progressive || g.pos + 3 > g.len || g.s[g.pos + 2] != f.count;
   rc = AllocateCoefficients(g);
   if (rc == kJpegOk) rc = JpegBuildRangeLimit(g.base) == kJpegOk ? kJpegOk : kJpegNoMemory;
   JpegColourOut out;
@@ -524,16 +525,23 @@ uint32_t JpegDecodeGeneral(JpegGeneral& g, const uint8_t* stream, std::size_t le
   if (rc != kJpegOk) return rc;
 
   if (!g.wholeImage) {
-    rc = StartScan(g, scan);
-    if (rc != kJpegOk) return rc;
+    if (StartScan(g, scan) != kJpegOk) {
+      // A scan header that cannot be read: the picture has no data, as when
+      // a later scan of a kept coefficient image is damaged.
+      g.warnings |= LLC_JPEG_WARN_DAMAGED;
+      for (uint32_t r = 0; r < f.mcusY; ++r) JpegColourRow(g, out, r);
+      return kJpegOk;
+    }
     for (uint32_t r = 0; r < f.mcusY; ++r) {
       DecodeMcuRow(g, scan, r);
       JpegColourRow(g, out, r);
     }
     EndScan(g, scan);
-    // The rest of the stream: segments up to EOI, read for their warnings.
+    // The rest of the stream: segments up to EOI, read for their warnings
+    // (one that cannot be read is damage, as after a scan of a kept image).
     while (!g.ended) {
       rc = WalkToScan(g, &sos);
+      if (rc != kJpegOk) g.warnings |= LLC_JPEG_WARN_DAMAGED;
       if (rc != kJpegOk || !sos) break;
       const uint32_t length2 = Be16(g.s + g.pos);
       g.pos += length2;  // a scan the frame has no room for: its data is passed over
