@@ -50,7 +50,8 @@ struct JpegDerivedTable {
   // The fast reader's form of it (JpegMakeWideAcTable), indexed by the next
   // kJpegFastAcBits bits, for codes of up to that many bits: value << 16 |
   // run << 8 | code length << 4 | bits used; else 0. Set for the AC tables of
-  // the specified entries only (null elsewhere), in a page block of the call.
+  // the specified entries (in a page block of the call) and of the general
+  // decoder's sequential Huffman scans (in its pool); null elsewhere.
   const int32_t* fastAcWide;
 };
 

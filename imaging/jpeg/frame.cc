@@ -272,6 +272,10 @@ uint32_t AllocateCoefficients(JpegGeneral& g) {
     if (k.coefBits == nullptr) return kJpegNoMemory;
     std::memset(k.coefBits, -1, 64);
   }
+  if (!f.progressive && !f.arithmetic) {
+    g.wideAc = static_cast<int32_t*>(JpegPoolAlloc(g.base, 4 * (1u << kJpegFastAcBits) * sizeof(int32_t)));
+    if (g.wideAc == nullptr) return kJpegNoMemory;
+  }
   return kJpegOk;
 }
 
@@ -349,7 +353,13 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
   if (!f.arithmetic) {
     for (uint32_t i = 0; i < scan.count; ++i) {
       JpegMakeDerivedTable(g.dcTables[scan.dcTable[i]], &g.dcDerived[scan.dcTable[i]]);
-      JpegMakeDerivedTable(g.acTables[scan.acTable[i]], &g.acDerived[scan.acTable[i]]);
+      const uint32_t ac = scan.acTable[i];
+      JpegMakeDerivedTable(g.acTables[ac], &g.acDerived[ac]);
+      if (g.wideAc != nullptr) {
+        int32_t* wide = g.wideAc + ac * (1u << kJpegFastAcBits);
+        JpegMakeWideAcTable(g.acDerived[ac], wide);
+        g.acDerived[ac].fastAcWide = wide;
+      }
     }
   }
   // The MCU: one block of the component when the scan has one, else each

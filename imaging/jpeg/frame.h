@@ -81,6 +81,7 @@ struct JpegGeneral {
   JpegHuffTable dcTables[4], acTables[4];
   uint32_t dcDefined, acDefined;
   JpegDerivedTable dcDerived[4], acDerived[4];
+  int32_t* wideAc;  // sequential Huffman frames: the AC tables' fastAcWide, 4 x 2^kJpegFastAcBits entries
   uint8_t arithDcL[4], arithDcU[4], arithAcK[4];  // DAC conditioning
   bool wholeImage;  // the coefficient image is kept for all scans
   bool scanned;     // at least one scan begun

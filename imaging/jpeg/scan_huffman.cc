@@ -6,54 +6,91 @@
 // later MCUs keep zero coefficients, as libjpeg-turbo leaves them.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "imaging/jpeg/frame.h"
 
 namespace llc {
 namespace {
 
-// Bits come in at the top of a 64-bit word; the reader keeps at least 57 of
-// them while data lasts.
-void Fill(const JpegGeneral& g, JpegScan& scan, std::size_t& pos) {
-  while (scan.bitCount <= 56 && !scan.atMarker) {
-    if (pos >= g.len) {
-      scan.atMarker = true;
-      break;
-    }
-    uint8_t b = g.s[pos];
-    if (b == 0xFF) {
-      std::size_t q = pos + 1;
-      while (q < g.len && g.s[q] == 0xFF) ++q;  // fill bytes
-      if (q >= g.len || g.s[q] != 0x00) {
-        scan.atMarker = true;  // the marker's first 0xFF stays at `pos`
-        break;
-      }
-      pos = q + 1;
-    } else {
-      ++pos;
-    }
-    scan.bitBuf |= uint64_t{b} << (56 - scan.bitCount);
-    scan.bitCount += 8;
-  }
+// True when one of the eight bytes is 0xFF (a zero byte of the complement).
+inline bool HasFf(uint64_t w) {
+  const uint64_t x = ~w;
+  return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
 }
 
+// The reader's state lives in the reader while an MCU is decoded (in
+// registers, apart from the blocks it writes) and goes back into the scan
+// and the general context when it ends. Bits come in at the top of a
+// 64-bit word, the bits below the count always zero; a refill keeps at
+// least 57 of them while data lasts.
 struct Reader {
   JpegGeneral& g;
   JpegScan& scan;
+  uint64_t buf;
+  int32_t count;
+  std::size_t pos;
+
+  Reader(JpegGeneral& general, JpegScan& s) : g(general), scan(s), buf(s.bitBuf), count(s.bitCount), pos(general.pos) {}
+  ~Reader() {
+    scan.bitBuf = buf;
+    scan.bitCount = count;
+    g.pos = pos;
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  void Fill() {
+    if (count > 56 || scan.atMarker) return;
+    // Eight plain bytes ahead (no 0xFF among them): as many whole bytes as
+    // the byte loop below would take, at once.
+    if (g.len - pos >= 8) {
+      const uint64_t w = LoadBE64(g.s + pos);
+      if (!HasFf(w)) {
+        const int32_t bytes = (64 - count) >> 3;
+        const int32_t after = count + 8 * bytes;
+        const uint64_t keep = after >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> after);
+        buf |= (w >> count) & keep;
+        count = after;
+        pos += static_cast<std::size_t>(bytes);
+        return;
+      }
+    }
+    while (count <= 56) {
+      if (pos >= g.len) {
+        scan.atMarker = true;
+        break;
+      }
+      uint8_t b = g.s[pos];
+      if (b == 0xFF) {
+        std::size_t q = pos + 1;
+        while (q < g.len && g.s[q] == 0xFF) ++q;  // fill bytes
+        if (q >= g.len || g.s[q] != 0x00) {
+          scan.atMarker = true;  // the marker's first 0xFF stays at `pos`
+          break;
+        }
+        pos = q + 1;
+      } else {
+        ++pos;
+      }
+      buf |= uint64_t{b} << (56 - count);
+      count += 8;
+    }
+  }
 
   // Makes n bits (at most 57) available; past the data they are zeros, and
   // the interval is marked short of data.
   void Need(int n) {
-    if (scan.bitCount >= n) return;
-    Fill(g, scan, g.pos);
-    if (scan.bitCount >= n) return;
+    if (count >= n) return;
+    Fill();
+    if (count >= n) return;
     if (!scan.insufficient) g.warnings |= LLC_JPEG_WARN_DAMAGED;
     scan.insufficient = true;
-    scan.bitCount = 64;  // the low bits are zeros already
+    count = 64;  // the low bits are zeros already
   }
-  uint32_t Peek(int n) const { return static_cast<uint32_t>(scan.bitBuf >> (64 - n)); }
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(buf >> (64 - n)); }
   void Skip(int n) {
-    scan.bitBuf <<= n;
-    scan.bitCount -= n;
+    buf <<= n;
+    count -= n;
   }
   uint32_t Bits(int n) {
     if (n == 0) return 0;
@@ -67,7 +104,7 @@ struct Reader {
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
   }
   int Symbol(const JpegDerivedTable& t) {
-    if (scan.bitCount < 16) Fill(g, scan, g.pos);
+    if (count < 16) Fill();
     const uint32_t look = Peek(8);
     const int n = t.lookNbits[look];
     if (n > 0) {
@@ -109,11 +146,17 @@ void Sequential(Reader& rd, JpegScan& scan, int16_t* const* blocks) {
     int32_t diff = s != 0 ? rd.Extended(s) : 0;
     c.dcPred = AddDc(c.dcPred, diff);
     block[0] = Coef(c.dcPred);
+    const int32_t* wide = ac.fastAcWide;
     for (int k = 1; k < 64; ++k) {
-      // Short codes with their extra bits in the next 10 bits: one lookup
-      // (the derived table's fastAc: value, run, bits used).
-      if (rd.scan.bitCount >= 10) {
-        const int32_t fast = ac.fastAc[rd.Peek(10)];
+      // Short codes with their extra bits in the next 12 bits (or 10, with
+      // fewer than 16 buffered): one lookup (value, run, bits used), as the
+      // symbol path below would decode them. The refills stay where the
+      // symbol path makes them (below 16 bits before a code, and for a value
+      // that the buffer lacks; neither happens to a code the lookup takes),
+      // so the bytes read up to any point, and with them what is left before
+      // the next marker, are the same.
+      if (rd.count >= 10) {
+        const int32_t fast = rd.count >= 16 ? wide[rd.Peek(kJpegFastAcBits)] : ac.fastAc[rd.Peek(10)];
         if (fast != 0) {
           const int run = (fast >> 8) & 0xFF;
           rd.Skip(fast & 0xF);
