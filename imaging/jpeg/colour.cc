@@ -150,14 +150,31 @@ uint32_t JpegColourSetup(JpegGeneral& g, JpegColourOut* out) {
   return kJpegOk;
 }
 
-void JpegColourRow(JpegGeneral& g, JpegColourOut& out, uint32_t row) {
-  JpegFrame& f = g.frame;
-  // The quantisation tables are latched by the first row: every scan that
-  // brings one has begun.
-  if (row == 0) {
-    for (uint32_t c = 0; c < f.count; ++c) out.slot[c] = QuantSlot(g, c);
+void JpegColourTables(JpegGeneral& g, JpegColourOut& out) {
+  for (uint32_t c = 0; c < g.frame.count; ++c) out.slot[c] = QuantSlot(g, c);
+}
+
+void JpegColourBlock(JpegGeneral& g, const JpegColourOut& out, uint32_t c, int32_t* block, uint32_t row, uint32_t by,
+                     uint32_t bx) {
+  JpegComponent& k = g.frame.comp[c];
+  if (row * k.v + by >= k.heightBlocks || bx >= k.widthBlocks) return;  // never shown
+  const uint32_t slot = out.slot[c];
+  if (slot == kOnesSlot) {
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
   }
+  int32_t* rows[8];
+  for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
+  JpegIdctBlock(g.base, block, rows, slot);
+}
+
+void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
+  JpegFrame& f = g.frame;
   for (uint32_t c = 0; c < f.count; ++c) ReconstructComponent(g, f.comp[c], row, out.slot[c]);
+  JpegColourWrite(g, out, row);
+}
+
+void JpegColourWrite(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
+  JpegFrame& f = g.frame;
   if (out.grey) {
     JpegWriteGreyRow(g.base, row);
     return;

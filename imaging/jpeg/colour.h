@@ -17,13 +17,24 @@ struct JpegColourOut {
   // with `grey` false: the general loops below.
   JpegSampling sampling;
   bool grey;
-  uint32_t slot[4];  // each component's table slot for the transform (set at row 0)
+  uint32_t slot[4];  // each component's table slot for the transform (JpegColourTables)
 };
 
 // Sample buffers and column maps from the pool; 0 or 8.
 uint32_t JpegColourSetup(JpegGeneral& g, JpegColourOut* out);
-// Reconstructs MCU row `row` and writes its lines into the bitmap.
-void JpegColourRow(JpegGeneral& g, JpegColourOut& out, uint32_t row);
+// The components' quantisation tables for the transform, once every scan
+// that latches one has begun (before the first row is reconstructed).
+void JpegColourTables(JpegGeneral& g, JpegColourOut& out);
+// Reconstructs MCU row `row` from the coefficients and writes its lines
+// into the bitmap.
+void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row);
+// One block of component c (coefficients in natural order, each in the
+// 16-bit range; changed by the call) into block row `by` and column `bx` of
+// MCU row `row`'s samples; blocks outside the picture are left out.
+void JpegColourBlock(JpegGeneral& g, const JpegColourOut& out, uint32_t c, int32_t* block, uint32_t row, uint32_t by,
+                     uint32_t bx);
+// Writes MCU row `row`'s lines from the samples into the bitmap.
+void JpegColourWrite(JpegGeneral& g, const JpegColourOut& out, uint32_t row);
 // Before the output of a progressive picture whose coefficients are not all
 // there: what the block smoothing needs.
 void JpegSmoothPrepare(JpegGeneral& g);

@@ -445,12 +445,43 @@ void Restart(JpegGeneral& g, JpegScan& scan) {
   if (g.frame.arithmetic) JpegArithmeticRestart(g, scan);
 }
 
-bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
+// Counts an MCU against the restart interval, taking the restart first
+// when the last interval has ended.
+inline void CountMcu(JpegGeneral& g, JpegScan& scan) {
   if (g.restartInterval != 0) {
     if (scan.restartsToGo == 0) Restart(g, scan);
     --scan.restartsToGo;
   }
+}
+
+bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
+  CountMcu(g, scan);
   return g.frame.arithmetic ? JpegArithmeticMcu(g, scan, blocks) : JpegHuffmanMcu(g, scan, blocks);
+}
+
+// MCU row `row` of a frame's only scan (sequential, Huffman-coded) straight
+// into the sample lines: each MCU's blocks are decoded into 32-bit
+// coefficients and transformed at once, then the row is written. The same
+// samples as through the coefficient rows, without storing them.
+void DecodeMcuRowStraight(JpegGeneral& g, JpegScan& scan, const JpegColourOut& out, uint32_t row) {
+  alignas(32) int32_t coef[10][64];
+  int32_t* blocks[10];
+  uint32_t component[10];
+  for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
+    blocks[b] = coef[b];
+    component[b] = static_cast<uint32_t>(scan.comp[scan.mcuComp[b]] - g.frame.comp);
+  }
+  for (uint32_t x = 0; x < scan.mcusX; ++x) {
+    std::memset(coef, 0, scan.blocksInMcu * sizeof coef[0]);
+    CountMcu(g, scan);
+    JpegHuffmanSequentialMcu(g, scan, blocks);
+    for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
+      const JpegComponent& k = g.frame.comp[component[b]];
+      const uint32_t bx = scan.count == 1 ? x : x * k.h + scan.mcuX[b];
+      JpegColourBlock(g, out, component[b], coef[b], row, scan.mcuY[b], bx);
+    }
+  }
+  JpegColourWrite(g, out, row);
 }
 
 // MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
@@ -539,10 +570,16 @@ uint32_t JpegDecodeGeneral(JpegGeneral& g, const uint8_t* stream, std::size_t le
       // A scan header that cannot be read: the picture has no data, as when
       // a later scan of a kept coefficient image is damaged.
       g.warnings |= LLC_JPEG_WARN_DAMAGED;
+      JpegColourTables(g, out);
       for (uint32_t r = 0; r < f.mcusY; ++r) JpegColourRow(g, out, r);
       return kJpegOk;
     }
+    JpegColourTables(g, out);
     for (uint32_t r = 0; r < f.mcusY; ++r) {
+      if (!f.arithmetic) {
+        DecodeMcuRowStraight(g, scan, out, r);
+        continue;
+      }
       DecodeMcuRow(g, scan, r);
       JpegColourRow(g, out, r);
     }
@@ -575,6 +612,7 @@ uint32_t JpegDecodeGeneral(JpegGeneral& g, const uint8_t* stream, std::size_t le
     if (!sos) break;
   }
   JpegSmoothPrepare(g);
+  JpegColourTables(g, out);
   for (uint32_t r = 0; r < f.mcusY; ++r) JpegColourRow(g, out, r);
   return kJpegOk;
 }

@@ -120,6 +120,9 @@ bool JpegDefaultHuffmanTable(uint32_t tableClass, uint32_t id, JpegHuffTable* ta
 
 // Scan decoders (one MCU of the scan into the blocks given by `blocks`).
 bool JpegHuffmanMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks);
+// A sequential Huffman MCU into 32-bit coefficients (zeroed by the caller)
+// that hold the values the 16-bit ones would.
+bool JpegHuffmanSequentialMcu(JpegGeneral& g, JpegScan& scan, int32_t* const* blocks);
 bool JpegArithmeticMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks);
 void JpegArithmeticStart(JpegGeneral& g, JpegScan& scan);
 void JpegArithmeticRestart(JpegGeneral& g, JpegScan& scan);

@@ -42,7 +42,7 @@ struct Reader {
   void Fill() {
     if (count > 56 || scan.atMarker) return;
     // Eight plain bytes ahead (no 0xFF among them): as many whole bytes as
-    // the byte loop below would take, at once.
+    // the byte loop would take, at once.
     if (g.len - pos >= 8) {
       const uint64_t w = LoadBE64(g.s + pos);
       if (!HasFf(w)) {
@@ -55,6 +55,10 @@ struct Reader {
         return;
       }
     }
+    FillBytes();
+  }
+  // Byte by byte: stuffed bytes, fill bytes, the marker or the end.
+  [[gnu::noinline]] void FillBytes() {
     while (count <= 56) {
       if (pos >= g.len) {
         scan.atMarker = true;
@@ -107,6 +111,14 @@ struct Reader {
     if (count < 16) Fill();
     const uint32_t look = Peek(8);
     const int n = t.lookNbits[look];
+    if (n > 0 && count >= n) {
+      Skip(n);
+      return t.lookSym[look];
+    }
+    return SymbolSlow(t, look, n);
+  }
+  // A code of the lookahead that the data lacks bits for, or a longer one.
+  [[gnu::noinline]] int SymbolSlow(const JpegDerivedTable& t, uint32_t look, int n) {
     if (n > 0) {
       Need(n);
       Skip(n);
@@ -136,10 +148,13 @@ int32_t AddDc(int32_t pred, int32_t diff) {
   return static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(diff));
 }
 
-void Sequential(Reader& rd, JpegScan& scan, int16_t* const* blocks) {
+// Sequential blocks into 16-bit coefficients, or into 32-bit ones that hold
+// the same values.
+template <typename Block>
+void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
   for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
     JpegComponent& c = *scan.comp[scan.mcuComp[b]];
-    int16_t* block = blocks[b];
+    Block* block = blocks[b];
     const JpegDerivedTable& dc = rd.g.dcDerived[scan.dcTable[scan.mcuComp[b]]];
     const JpegDerivedTable& ac = rd.g.acDerived[scan.acTable[scan.mcuComp[b]]];
     int s = rd.Symbol(dc);
@@ -151,10 +166,12 @@ void Sequential(Reader& rd, JpegScan& scan, int16_t* const* blocks) {
       // Short codes with their extra bits in the next 12 bits (or 10, with
       // fewer than 16 buffered): one lookup (value, run, bits used), as the
       // symbol path below would decode them. The refills stay where the
-      // symbol path makes them (below 16 bits before a code, and for a value
-      // that the buffer lacks; neither happens to a code the lookup takes),
-      // so the bytes read up to any point, and with them what is left before
-      // the next marker, are the same.
+      // symbol path alone makes them (below 16 bits before a code, and for a
+      // value that the buffer lacks; neither happens to a code the lookup
+      // takes with 10 bits or more buffered), so the bytes read up to any
+      // point, and with them what is left before the next marker, are the
+      // same.
+      if (rd.count < 10) rd.Fill();  // as the symbol path would (below 16 bits)
       if (rd.count >= 10) {
         const int32_t fast = rd.count >= 16 ? wide[rd.Peek(kJpegFastAcBits)] : ac.fastAc[rd.Peek(10)];
         if (fast != 0) {
@@ -266,6 +283,13 @@ void AcRefine(Reader& rd, JpegScan& scan, int16_t* block) {
 }
 
 }  // namespace
+
+bool JpegHuffmanSequentialMcu(JpegGeneral& g, JpegScan& scan, int32_t* const* blocks) {
+  if (scan.insufficient) return true;  // the rest of the interval stays zero
+  Reader rd{g, scan};
+  Sequential(rd, scan, blocks);
+  return true;
+}
 
 bool JpegHuffmanMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
   if (scan.insufficient) return true;  // the rest of the interval stays zero
