@@ -148,20 +148,73 @@ int32_t AddDc(int32_t pred, int32_t diff) {
   return static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(diff));
 }
 
+// The reader's bits in locals for the sequential blocks, so that they stay
+// in registers while the blocks are written; they go back to the reader
+// around its other paths. Each step takes the bits and refills exactly as
+// the reader's own would.
+struct HotBits {
+  Reader& rd;
+  uint64_t buf;
+  int32_t count;
+
+  explicit HotBits(Reader& r) : rd(r), buf(r.buf), count(r.count) {}
+  void Out() {
+    rd.buf = buf;
+    rd.count = count;
+  }
+  void In() {
+    buf = rd.buf;
+    count = rd.count;
+  }
+  void Fill() {
+    Out();
+    rd.Fill();
+    In();
+  }
+  int Symbol(const JpegDerivedTable& t) {
+    if (count < 16) Fill();
+    const auto look = static_cast<uint32_t>(buf >> 56);
+    const int n = t.lookNbits[look];
+    if (n > 0 && count >= n) {
+      buf <<= n;
+      count -= n;
+      return t.lookSym[look];
+    }
+    Out();
+    const int symbol = rd.SymbolSlow(t, look, n);
+    In();
+    return symbol;
+  }
+  // s (1 to 15) extra bits, extended.
+  int32_t Extended(int s) {
+    if (count < s) {
+      Out();
+      rd.Need(s);
+      In();
+    }
+    const auto v = static_cast<int32_t>(buf >> (64 - s));
+    buf <<= s;
+    count -= s;
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+  }
+};
+
 // Sequential blocks into 16-bit coefficients, or into 32-bit ones that hold
 // the same values.
 template <typename Block>
 void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
+  HotBits h(rd);
   for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
     JpegComponent& c = *scan.comp[scan.mcuComp[b]];
     Block* block = blocks[b];
     const JpegDerivedTable& dc = rd.g.dcDerived[scan.dcTable[scan.mcuComp[b]]];
     const JpegDerivedTable& ac = rd.g.acDerived[scan.acTable[scan.mcuComp[b]]];
-    int s = rd.Symbol(dc);
-    int32_t diff = s != 0 ? rd.Extended(s) : 0;
+    int s = h.Symbol(dc);
+    int32_t diff = s != 0 ? h.Extended(s) : 0;
     c.dcPred = AddDc(c.dcPred, diff);
     block[0] = Coef(c.dcPred);
     const int32_t* wide = ac.fastAcWide;
+    const int32_t* fastAc = ac.fastAc;
     for (int k = 1; k < 64; ++k) {
       // Short codes with their extra bits in the next 12 bits (or 10, with
       // fewer than 16 buffered): one lookup (value, run, bits used), as the
@@ -171,30 +224,33 @@ void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
       // takes with 10 bits or more buffered), so the bytes read up to any
       // point, and with them what is left before the next marker, are the
       // same.
-      if (rd.count < 10) rd.Fill();  // as the symbol path would (below 16 bits)
-      if (rd.count >= 10) {
-        const int32_t fast = rd.count >= 16 ? wide[rd.Peek(kJpegFastAcBits)] : ac.fastAc[rd.Peek(10)];
+      if (h.count < 10) h.Fill();  // as the symbol path would (below 16 bits)
+      if (h.count >= 10) {
+        const int32_t fast = h.count >= 16 ? wide[h.buf >> (64 - kJpegFastAcBits)] : fastAc[h.buf >> 54];
         if (fast != 0) {
           const int run = (fast >> 8) & 0xFF;
-          rd.Skip(fast & 0xF);
+          const int used = fast & 0xF;
+          h.buf <<= used;
+          h.count -= used;
           if (run == 64) break;  // end of block
           k += run;
           if ((fast >> 16) != 0) block[kJpegNaturalOrder[k]] = Coef(fast >> 16);
           continue;
         }
       }
-      int sym = rd.Symbol(ac);
+      int sym = h.Symbol(ac);
       int r = sym >> 4;
       s = sym & 15;
       if (s != 0) {
         k += r;
-        block[kJpegNaturalOrder[k]] = Coef(rd.Extended(s));
+        block[kJpegNaturalOrder[k]] = Coef(h.Extended(s));
       } else {
         if (r != 15) break;
         k += 15;
       }
     }
   }
+  h.Out();
 }
 
 void DcFirst(Reader& rd, JpegScan& scan, int16_t* const* blocks) {
