@@ -1,15 +1,13 @@
-// The one thread status control of the process, the layout checks of the
-// records shared by address, and the control's test seams.
+// The one thread status control of the process (with the trace's part of
+// it) and the layout checks of the records shared by address.
 #include "status/control.h"
-
-#include <atomic>
 
 #include "status/records.h"
 
 namespace llc {
 
 constinit ThrdStatCtrl g_ctrl{};
-constinit uint64_t g_perfFreq = 0;
+constinit TraceCtrl& g_traceCtrl = g_ctrl.trace;
 
 // Client libraries read and write ThrdStatus by address: its size, the
 // first 184 bytes and the handle's position are the same on every target,
@@ -43,14 +41,6 @@ static_assert(offsetof(TraceContext, lock) == 344);
 static_assert(offsetof(TraceBuffer, data) == 12);
 static_assert(offsetof(TraceBuffer, olderEnd) == 24);
 #endif
-
-// Relaxed atomic accesses of their own, outside the lock.
-uint8_t IniInfoSet() LLC_NO_THREAD_SAFETY_ANALYSIS {
-  return std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).load(std::memory_order_relaxed);
-}
-void SetIniInfoSet(uint8_t value) LLC_NO_THREAD_SAFETY_ANALYSIS {
-  std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).store(value, std::memory_order_relaxed);
-}
 
 int TableIndex(const ThrdStatus* record) {
   if (g_ctrl.table == nullptr || record == nullptr) return -1;

@@ -27,7 +27,7 @@ bool SlotRecordFits(const ThrdStatus* r, uint32_t statusId, uint32_t threadId) {
 }
 
 // Search of step 6: table, then overflow, then the common record.
-ThrdStatus* Search(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES(g_ctrl.ctrlLock) {
+ThrdStatus* Search(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (g_ctrl.tableInUse != 0)
     for (int i = 0; i < g_ctrl.tableSize; ++i)
       if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
@@ -40,7 +40,7 @@ ThrdStatus* Search(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES
 
 // A record to bind: the first free table record while the table has room,
 // else a new overflow record (at most 10 of them).
-uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_ctrl.ctrlLock) {
+uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (g_ctrl.tableInUse < g_ctrl.tableSize)
     for (int i = 0; i < g_ctrl.tableSize; ++i)
       if (g_ctrl.table[i].threadId == 0) {
@@ -85,7 +85,7 @@ uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_ctrl
 
 // Binds a free record to the calling thread, after its activation whether
 // that succeeded or not, and puts it in the thread's slot.
-void Bind(ThrdStatus* r, uint32_t caller, bool common) LLC_REQUIRES(g_ctrl.ctrlLock) {
+void Bind(ThrdStatus* r, uint32_t caller, bool common) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (r->threadId == 0) {
     ++r->useCount;
     r->threadId = caller;
@@ -127,7 +127,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
   uint8_t recFlags = 0;
   uint32_t checkThread = 0;
   {
-    LockGuard lock(&g_ctrl.ctrlLock);
+    LockGuard lock(&g_traceCtrl.ctrlLock);
     // The candidate. The slot's record is checked under the lock so that a
     // record released by another thread is never read after its release.
     bool chosen = false;
@@ -171,7 +171,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
       owner = record->threadId;
       recFlags = record->recFlags;
     }
-    checkThread = g_ctrl.iniInfo.checkThread;
+    checkThread = CheckThreadSetting();
   }
 
   if (record != nullptr && threadId == 0 && record != CommonRecord() && checkThread != 0 &&

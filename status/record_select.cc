@@ -16,7 +16,7 @@ bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
 
 // The search of the exported lookup without the common record: table, then
 // overflow.
-ThrdStatus* Search(uint32_t statusId, uint32_t thread) LLC_REQUIRES(g_ctrl.ctrlLock) {
+ThrdStatus* Search(uint32_t statusId, uint32_t thread) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (g_ctrl.tableInUse != 0) {
     for (uint32_t i = 0; i < g_ctrl.tableSize; ++i) {
       if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
@@ -34,9 +34,9 @@ ThrdStatus* Search(uint32_t statusId, uint32_t thread) LLC_REQUIRES(g_ctrl.ctrlL
 }  // namespace
 
 bool ErrorHandleUsable(ThrdStatHandle handle) {
-  if (handle == nullptr || !ControlUsable() || (g_ctrl.ctrlFlags & kCtrlCtrlLock) == 0) return false;
+  if (handle == nullptr || !ControlUsable() || CtrlLockIfAny() == nullptr) return false;
   const ThrdStatus* r = RecordOfHandle(handle);
-  LockGuard ctrl(&g_ctrl.ctrlLock);  // activation and release change the flags under it
+  LockGuard ctrl(&g_traceCtrl.ctrlLock);  // activation and release change the flags under it
   return IsLiveRecord(r) && (handle->contextFlags & LLC_TRACE_CONTEXT_LOCK) != 0;
 }
 
@@ -62,7 +62,7 @@ uint32_t ThrdStatFindUnboundLocked(uint32_t statusId, uint32_t threadId, ThrdSta
     return g_ctrl.tableInUse >= g_ctrl.tableSize ? LLC_E_MEMORY : LLC_E_INVALID;
   }
   // The owner check of the exported lookup without flags 0x010 and 0x100.
-  if (threadId == 0 && record != CommonRecord() && g_ctrl.iniInfo.checkThread != 0 &&
+  if (threadId == 0 && record != CommonRecord() && CheckThreadSetting() != 0 &&
       (record->recFlags & LLC_THRDSTAT_REC_CALLBACK_RUN) == 0 && record->threadId != caller) {
     return LLC_W_OTHER_THREAD;
   }

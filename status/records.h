@@ -30,11 +30,11 @@ inline void SetSlot(ThrdStatus* record) {
 // Index of a record of the table (0 to N, N = the common record), or -1.
 int TableIndex(const ThrdStatus* record);
 // Index of an allocated overflow record, or -1 (under ctrlLock).
-int OverflowIndex(const ThrdStatus* record) LLC_REQUIRES(g_ctrl.ctrlLock);
+int OverflowIndex(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrlLock);
 // A record that the control holds now: in the table or allocated in the
 // overflow array (under ctrlLock). Guards against pointers that a release by
 // another thread has left dangling in a thread-local slot.
-inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_ctrl.ctrlLock) {
+inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   return TableIndex(record) >= 0 || OverflowIndex(record) >= 0;
 }
 

@@ -1,18 +1,47 @@
 // The nine trace-settings exports: the process-wide settings (written under
 // ctrlLock when the control exists), the per-context path, mask, output
 // function and error text (under the context's lock), and the attach handle.
+#include "trace/settings.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/lock.h"
 #include "llc/thrdstat.h"
-#include "status/control.h"
-#include "status/record_select.h"
+#include "trace/context.h"
 #include "trace/path.h"
+#include "trace/trace_ctrl.h"
+
+namespace llc {
+
+constinit uint64_t g_perfFreq = 0;
+
+// Relaxed atomic accesses of their own, outside the lock.
+uint8_t IniInfoSet() LLC_NO_THREAD_SAFETY_ANALYSIS {
+  return std::atomic_ref<uint8_t>(g_traceCtrl.iniInfo.iniInfoSet).load(std::memory_order_relaxed);
+}
+void SetIniInfoSet(uint8_t value) LLC_NO_THREAD_SAFETY_ANALYSIS {
+  std::atomic_ref<uint8_t>(g_traceCtrl.iniInfo.iniInfoSet).store(value, std::memory_order_relaxed);
+}
+
+int32_t TraceSetContextInfo(ThrdStatHandle handle, TraceOutputFunc outputFunc, const char* directory,
+                            const char* fileName, uint32_t traceMask, uint32_t traceFlags) {
+  // An inactive context's lock may not exist; it is left alone.
+  if (!ContextActive(handle)) return static_cast<int32_t>(LLC_E_INVALID);
+  LockGuard lock(&handle->lock);
+  trace::ComposePath(directory, fileName, handle->filePath, &handle->extPos);
+  handle->outputFunc = outputFunc;
+  handle->traceBuffer.mask = traceMask;
+  handle->traceBuffer.flags = traceFlags;
+  return static_cast<int32_t>(LLC_OK);
+}
+
+}  // namespace llc
 
 namespace {
 
-using llc::g_ctrl;
+using llc::g_traceCtrl;
 
 constexpr size_t kMaxFieldText = LLC_TRACE_PATH_BYTES - 1;         // 259
 constexpr size_t kMaxErrorText = LLC_TRACE_ERROR_TEXT_BYTES - 1;  // 511
@@ -53,7 +82,7 @@ LLC_API void LLCTrace_SetIniInfo(TraceOutputFunc outputFunc, uint8_t perThreadSt
                                  uint8_t generations, uint32_t maxFileKiB, uint32_t traceMask,
                                  uint32_t level, uint32_t traceFlags, uint32_t ringKiB) {
   llc::LockGuard lock(llc::CtrlLockIfAny(), llc::kIfAny);
-  llc::TraceIniInfo& s = g_ctrl.iniInfo;
+  llc::TraceIniInfo& s = g_traceCtrl.iniInfo;
   llc::trace::ComposePath(directory, fileName, s.tracePath, &s.extPos);  // failure keeps the old path
   s.outputFunc = outputFunc;
   s.perThreadStatus = perThreadStatus;
@@ -81,27 +110,6 @@ LLC_API void LLCTrace_ResetIniInfo(void) { llc::SetIniInfoSet(0); }
 
 LLC_API uint32_t LLCTrace_GetIniInfoStatus(void) { return llc::IniInfoSet(); }
 
-LLC_API int32_t LLCTrace_SetTraceInfo(ThrdStatHandle handle, TraceOutputFunc outputFunc,
-                                      const char* directory, const char* fileName, uint32_t,
-                                      uint32_t, uint32_t traceMask, uint32_t, uint32_t traceFlags) {
-  if (handle == nullptr) {
-    // The calling thread's record, looked up without binding it to the
-    // thread's slot (the slot stays as it was).
-    ThrdStatus* record = nullptr;
-    uint32_t rc = llc::ThrdStatFindUnbound(0, 0, &record);
-    if (record == nullptr) return static_cast<int32_t>(rc);
-    handle = llc::HandleOfRecord(record);
-  }
-  // An inactive context's lock may not exist; it is left alone.
-  if (!llc::ContextActive(handle)) return static_cast<int32_t>(LLC_E_INVALID);
-  llc::LockGuard lock(&handle->lock);
-  llc::trace::ComposePath(directory, fileName, handle->filePath, &handle->extPos);
-  handle->outputFunc = outputFunc;
-  handle->traceBuffer.mask = traceMask;
-  handle->traceBuffer.flags = traceFlags;
-  return static_cast<int32_t>(LLC_OK);
-}
-
 LLC_API int32_t LLCTrace_ChangeFile(ThrdStatHandle handle, const char* fileName) {
   if (!Active(handle)) return -1;
   // Lock order: the context's lock, then ctrlLock (around the settings).
@@ -109,7 +117,7 @@ LLC_API int32_t LLCTrace_ChangeFile(ThrdStatHandle handle, const char* fileName)
   char directory[LLC_TRACE_PATH_BYTES];
   {
     llc::LockGuard settings(llc::CtrlLockIfAny(), llc::kIfAny);
-    std::memcpy(directory, g_ctrl.iniInfo.traceDir, sizeof directory);
+    std::memcpy(directory, g_traceCtrl.iniInfo.traceDir, sizeof directory);
   }
   directory[kMaxFieldText] = '\0';
   return llc::trace::ComposePath(directory, fileName, handle->filePath, &handle->extPos);
@@ -128,8 +136,8 @@ LLC_API void LLCTrace_GetInfo(ThrdStatHandle handle, uint32_t* traceMask, uint32
   CopyOut(path, pathCapacity, handle->filePath);
   {
     llc::LockGuard settings(llc::CtrlLockIfAny(), llc::kIfAny);
-    CopyOut(directory, directoryCapacity, g_ctrl.iniInfo.traceDir);
-    CopyOut(fileName, nameCapacity, g_ctrl.iniInfo.traceName);
+    CopyOut(directory, directoryCapacity, g_traceCtrl.iniInfo.traceDir);
+    CopyOut(fileName, nameCapacity, g_traceCtrl.iniInfo.traceName);
   }
   if (traceFlags != nullptr) *traceFlags = static_cast<uint8_t>(handle->traceBuffer.flags);
 }
@@ -144,7 +152,7 @@ LLC_API void LLCTrace_SetErrorString(ThrdStatHandle handle, const char* text) {
   // The text for contexts activated later; ctrlLock keeps activation from
   // copying a half-written text.
   llc::LockGuard lock(llc::CtrlLockIfAny(), llc::kIfAny);
-  StoreErrorText(g_ctrl.defaultErrorText, text);
+  StoreErrorText(g_traceCtrl.defaultErrorText, text);
 }
 
 LLC_API void LLCTrace_ResetErrorString(ThrdStatHandle handle) {
