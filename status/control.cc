@@ -1,5 +1,6 @@
 // The one thread status control of the process (with the trace's part of
-// it) and the layout checks of the records shared by address.
+// it), the layout checks of the records shared by address, and the record
+// table's helpers: where a record sits, and the search of the lookups.
 #include "status/control.h"
 
 #include "status/records.h"
@@ -57,6 +58,29 @@ int OverflowIndex(const ThrdStatus* record) {
   for (int i = 0; i < g_ctrl.overflowSlots; ++i)
     if (g_ctrl.overflow[i] == record) return i;
   return -1;
+}
+
+namespace {
+
+bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
+  return statusId != 0 ? r->statusId == statusId : r->threadId == thread;
+}
+
+}  // namespace
+
+bool SlotRecordFits(const ThrdStatus* r, uint32_t statusId, uint32_t threadId) {
+  if (statusId != 0) return r->statusId == statusId;
+  return threadId == 0 || r->threadId == threadId;
+}
+
+ThrdStatus* SearchRecords(uint32_t statusId, uint32_t thread, bool common) {
+  if (g_ctrl.tableInUse != 0)
+    for (uint32_t i = 0; i < g_ctrl.tableSize; ++i)
+      if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
+  if (g_ctrl.overflowInUse != 0)
+    for (uint32_t i = 0; i < g_ctrl.overflowSlots; ++i)
+      if (ThrdStatus* r = g_ctrl.overflow[i]; r != nullptr && Matches(r, statusId, thread)) return r;
+  return common ? CommonRecord() : nullptr;
 }
 
 }  // namespace llc

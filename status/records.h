@@ -38,6 +38,16 @@ inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrl
   return TableIndex(record) >= 0 || OverflowIndex(record) >= 0;
 }
 
+// Whether the record in the calling thread's slot answers a lookup without a
+// search: by its status id when one is given, else when no thread or its
+// own thread is asked for.
+bool SlotRecordFits(const ThrdStatus* record, uint32_t statusId, uint32_t threadId);
+// The search of LLCThrdStat_GetThrdStatus: the table, then the overflow
+// records, then (with `common`) the common record. A record matches by its
+// status id when one is given (only values up to 0xFFFF can match), else by
+// its bound thread.
+ThrdStatus* SearchRecords(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES(g_traceCtrl.ctrlLock);
+
 uint32_t ThrdStatCreateCtrl(uint32_t tableRecords);
 void ThrdStatFreeCtrl();
 uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdStatus** outRecord,
