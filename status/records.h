@@ -54,6 +54,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
                      ThrdStatHandle* outHandle, LLCErrorDetail* detail);
 void ThrdStatRelease(ThrdStatus* record, uint32_t flags);
 void ThrdStatExecEndCallBack(ThrdStatus* record);
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback);
 
 // LLCThrdStat_FreeCtrl from inside an end callback is put off: PutOffFreeCtrl
 // notes the request and tells whether it was put off (this thread runs a

@@ -111,6 +111,8 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
   RunEndCallBack(record, false);
 }
 
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) { g_ctrl.endCallBack = callback; }
+
 bool PutOffFreeCtrl() {
   if (t_callbackDepth == 0) return false;
   t_freeCtrlAsked = true;
