@@ -18,6 +18,22 @@ inline bool HasFf(uint64_t w) {
   return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
 }
 
+// The refill's common case: with eight plain bytes ahead (no 0xFF among
+// them), as many whole bytes as the byte loop would take (up to 57 bits or
+// more), at once. False when the byte loop must run.
+inline bool FillPlain(const uint8_t* s, std::size_t len, uint64_t& buf, int32_t& count, std::size_t& pos) {
+  if (len - pos < 8) return false;
+  const uint64_t w = LoadBE64(s + pos);
+  if (HasFf(w)) return false;
+  const int32_t bytes = (64 - count) >> 3;
+  const int32_t after = count + 8 * bytes;
+  const uint64_t keep = after >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> after);
+  buf |= (w >> count) & keep;
+  count = after;
+  pos += static_cast<std::size_t>(bytes);
+  return true;
+}
+
 // The reader's state lives in the reader while an MCU is decoded (in
 // registers, apart from the blocks it writes) and goes back into the scan
 // and the general context when it ends. Bits come in at the top of a
@@ -41,21 +57,7 @@ struct Reader {
 
   void Fill() {
     if (count > 56 || scan.atMarker) return;
-    // Eight plain bytes ahead (no 0xFF among them): as many whole bytes as
-    // the byte loop would take, at once.
-    if (g.len - pos >= 8) {
-      const uint64_t w = LoadBE64(g.s + pos);
-      if (!HasFf(w)) {
-        const int32_t bytes = (64 - count) >> 3;
-        const int32_t after = count + 8 * bytes;
-        const uint64_t keep = after >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> after);
-        buf |= (w >> count) & keep;
-        count = after;
-        pos += static_cast<std::size_t>(bytes);
-        return;
-      }
-    }
-    FillBytes();
+    if (!FillPlain(g.s, g.len, buf, count, pos)) FillBytes();
   }
   // Byte by byte: stuffed bytes, fill bytes, the marker or the end.
   [[gnu::noinline]] void FillBytes() {
@@ -156,19 +158,24 @@ struct HotBits {
   Reader& rd;
   uint64_t buf;
   int32_t count;
+  std::size_t pos;
 
-  explicit HotBits(Reader& r) : rd(r), buf(r.buf), count(r.count) {}
+  explicit HotBits(Reader& r) : rd(r), buf(r.buf), count(r.count), pos(r.pos) {}
   void Out() {
     rd.buf = buf;
     rd.count = count;
+    rd.pos = pos;
   }
   void In() {
     buf = rd.buf;
     count = rd.count;
+    pos = rd.pos;
   }
   void Fill() {
+    if (count > 56 || rd.scan.atMarker) return;
+    if (FillPlain(rd.g.s, rd.g.len, buf, count, pos)) return;
     Out();
-    rd.Fill();
+    rd.FillBytes();
     In();
   }
   int Symbol(const JpegDerivedTable& t) {
@@ -234,7 +241,14 @@ void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
           h.count -= used;
           if (run == 64) break;  // end of block
           k += run;
-          if ((fast >> 16) != 0) block[kJpegNaturalOrder[k]] = Coef(fast >> 16);
+          // A run of sixteen zeros has value 0: stored only where it cannot
+          // overwrite (the 32-bit blocks are cleared before each MCU and
+          // take each position once before the run ends the block).
+          if constexpr (sizeof(Block) == 4) {
+            block[kJpegNaturalOrder[k]] = fast >> 16;
+          } else if ((fast >> 16) != 0) {
+            block[kJpegNaturalOrder[k]] = Coef(fast >> 16);
+          }
           continue;
         }
       }
