@@ -221,19 +221,21 @@ void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
     c.dcPred = AddDc(c.dcPred, diff);
     block[0] = Coef(c.dcPred);
     const int32_t* wide = ac.fastAcWide;
-    const int32_t* fastAc = ac.fastAc;
     for (int k = 1; k < 64; ++k) {
-      // Short codes with their extra bits in the next 12 bits (or 10, with
-      // fewer than 16 buffered): one lookup (value, run, bits used), as the
-      // symbol path below would decode them. The refills stay where the
-      // symbol path alone makes them (below 16 bits before a code, and for a
-      // value that the buffer lacks; neither happens to a code the lookup
-      // takes with 10 bits or more buffered), so the bytes read up to any
-      // point, and with them what is left before the next marker, are the
-      // same.
+      // Short codes with their extra bits in the next 12 bits: one lookup
+      // (value, run, code length, bits used), as the symbol path below would
+      // decode them. The refills stay where the reader with its 10-bit
+      // lookup (the derived table's fastAc) makes them: below 10 bits, and
+      // below 16 before a code that lookup does not take (longer than 8
+      // bits, or more than 10 with its value), which goes to the symbol
+      // path; no other step of a code the lookup takes refills. So the bytes
+      // read up to any point, and with them what is left before the next
+      // marker, are the same. (Below 12 bits the index has zeros past the
+      // count; a code taken there lies within the count.)
       if (h.count < 10) h.Fill();  // as the symbol path would (below 16 bits)
-      if (h.count >= 10) {
-        const int32_t fast = h.count >= 16 ? wide[h.buf >> (64 - kJpegFastAcBits)] : fastAc[h.buf >> 54];
+      int32_t fast = wide[h.buf >> (64 - kJpegFastAcBits)];
+      if (h.count < 16 && ((fast & 0xF) > 10 || (fast & 0xF0) > 0x80 || h.count < 10)) fast = 0;
+      {
         if (fast != 0) {
           const int run = (fast >> 8) & 0xFF;
           const int used = fast & 0xF;
