@@ -131,7 +131,8 @@ int Stats(const Options& o) {
     th.statuses.insert(r.statusId);
     return true;
   });
-  if (res.failed) rc = 1;
+  // Counts of a sort that failed would pass for the whole set's.
+  if (res.failed) return 1;
   std::printf("records: %llu distinct, %llu copies dropped\n", static_cast<unsigned long long>(res.records),
               static_cast<unsigned long long>(res.copiesDropped));
   if (res.records != 0) {

@@ -79,22 +79,26 @@ int Export(const Options& o) {
   const bool chrome = o.format == "chrome";
   std::map<ThreadKey, std::set<uint16_t>> threads;
   bool first = true;
-  if (chrome) std::fputs("{\"traceEvents\":[\n", f);
+  // The JSON starts with the first record (or after the last), so that a
+  // sort that fails before it leaves no output at all.
+  const char* opening = chrome ? "{\"traceEvents\":[\n" : "";
   const WalkResult res = set.Walk(true, true, [&](const trace::Record& r, uint64_t t, const std::string& file) {
     std::string line;
     if (chrome) {
       threads[{r.processId, r.threadId}].insert(r.statusId);
-      line = (first ? "" : ",\n") + ChromeEvent(r, t, file);
+      line = (first ? opening : ",\n") + ChromeEvent(r, t, file);
     } else {
       line = RenderJson(r, t, file, o.utc) + "\n";
     }
     first = false;
     return std::fputs(line.c_str(), f) >= 0;
   });
-  if (chrome) {
+  // A failed sort leaves the JSON without its end, so that nothing takes
+  // it for the whole set.
+  if (chrome && !res.failed) {
     const std::string meta = ChromeMetadata(threads);
-    std::fprintf(f, "%s%s\n],\"displayTimeUnit\":\"ms\",\"otherData\":{\"producer\":\"llc-trace\"}}\n",
-                 first || meta.empty() ? "" : ",\n", meta.c_str());
+    std::fprintf(f, "%s%s%s\n],\"displayTimeUnit\":\"ms\",\"otherData\":{\"producer\":\"llc-trace\"}}\n",
+                 first ? opening : "", first || meta.empty() ? "" : ",\n", meta.c_str());
   }
   if (res.failed) rc = 1;
   return out.Finish(rc);
