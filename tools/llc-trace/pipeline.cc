@@ -27,6 +27,7 @@ using trace::Record;
 constexpr size_t kDefaultSortBytes = 64u << 20;
 constexpr size_t kFloorSortBytes = 4u << 20;
 constexpr size_t kMinSortBytes = 1024;
+constexpr size_t kSpillChunk = 1u << 20;
 
 size_t SortBudget(uint64_t inputBytes) {
   if (const char* v = std::getenv("LLC_TRACE_SORT_MEMORY")) {
@@ -139,11 +140,21 @@ class RecordSet::Sorter {
     if (const int rc = port::OpenTemporaryFile(dir_, &f); rc != 0) return Fail("cannot make", rc);
     runs_.push_back(f);
     errno = 0;
+    // Each item and its bytes, gathered and written a megabyte at a time.
+    std::vector<uint8_t> out;
+    out.reserve(kSpillChunk + sizeof(Item) + 65536);
+    auto write = [&] {
+      const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+      out.clear();
+      return ok;
+    };
     for (const Item& it : items_) {
-      if (std::fwrite(&it, sizeof it, 1, f) != 1 || std::fwrite(arena_.data() + it.at, 1, it.bytes, f) != it.bytes)
-        return Fail("cannot write", errno != 0 ? errno : EIO);
+      const auto* head = reinterpret_cast<const uint8_t*>(&it);
+      out.insert(out.end(), head, head + sizeof it);
+      out.insert(out.end(), arena_.data() + it.at, arena_.data() + it.at + it.bytes);
+      if (out.size() >= kSpillChunk && !write()) return Fail("cannot write", errno != 0 ? errno : EIO);
     }
-    if (std::fflush(f) != 0 || std::ferror(f) != 0) return Fail("cannot write", errno != 0 ? errno : EIO);
+    if (!write() || std::fflush(f) != 0 || std::ferror(f) != 0) return Fail("cannot write", errno != 0 ? errno : EIO);
     std::rewind(f);
     items_.clear();
     arena_.clear();
@@ -154,13 +165,16 @@ class RecordSet::Sorter {
     std::FILE* f;
     Item head;
     std::vector<uint8_t> bytes;
+    ReadAhead ahead;
+
+    size_t Get(void* to, size_t n) { return ahead.Read(f, to, n); }
     // The run's next item: 1, 0 at its end, -1 when it is cut or unreadable.
     int Next() {
-      const size_t got = std::fread(&head, 1, sizeof head, f);
+      const size_t got = Get(&head, sizeof head);
       if (got == 0) return std::ferror(f) ? -1 : 0;
       if (got != sizeof head) return -1;
       bytes.resize(head.bytes);
-      return std::fread(bytes.data(), 1, head.bytes, f) == head.bytes ? 1 : -1;
+      return Get(bytes.data(), head.bytes) == head.bytes ? 1 : -1;
     }
   };
 
@@ -182,7 +196,7 @@ class RecordSet::Sorter {
     };
     for (size_t i = 0; i < runs_.size(); ++i) {
       runs[i].f = runs_[i];
-      std::setvbuf(runs_[i], nullptr, _IOFBF, perRun);
+      runs[i].ahead = ReadAhead(perRun);
       if (!next(i)) return Fail("cannot read back", errno != 0 ? errno : EIO);
     }
     while (!heads.empty()) {
