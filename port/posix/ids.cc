@@ -7,14 +7,17 @@
 #include <cstdlib>
 
 #include "port/port.h"
+#include "port/posix/thread_id.h"
 
 namespace llc::port {
 
-namespace {
-
 // Both ids are asked for on every trace record, so they are cached; a fork
 // clears the caches in the child, whose ids differ.
-constinit thread_local uint32_t t_threadId LLC_STATIC_TLS = 0;
+constinit thread_local uint32_t posix::t_threadId LLC_STATIC_TLS = 0;
+
+namespace {
+
+using posix::t_threadId;
 uint32_t g_processId = 0;  // written by one thread before others see it, or re-read
 pthread_once_t g_atforkOnce = PTHREAD_ONCE_INIT;
 
