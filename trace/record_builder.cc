@@ -207,11 +207,12 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   if (recordLock != nullptr) port::MutexUnlock(recordLock);
 }
 
-void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
+uint32_t TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
   uint8_t data[4];
   StoreLE16(data, a);
   StoreLE16(data + 2, b);
   BuildSmall(handle, id, 1, 0, 0, data, 4);
+  return PointValue(a, b);
 }
 
 }  // namespace llc::trace

@@ -17,8 +17,6 @@ using llc::StoreLE32;
 
 namespace {
 
-uint32_t PointValue(uint32_t a, uint32_t b) { return ((a & 0xFFFFu) << 16) | (b & 0xFFFFu); }
-
 struct PointArea {
   uint8_t bytes[4 + kPointExtraBytes];
   explicit PointArea(uint32_t a, uint32_t b) {
@@ -30,7 +28,7 @@ struct PointArea {
 }  // namespace
 
 LLC_API uint32_t LLCTrace_Point(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a, uint32_t b) {
-  if (TraceGate(handle, level)) TracePointRecord(handle, id, a, b);
+  if (TraceGate(handle, level)) return TracePointRecord(handle, id, a, b);
   return PointValue(a, b);
 }
 

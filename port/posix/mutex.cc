@@ -21,7 +21,6 @@
 
 #include "port/port.h"
 #include "port/posix/cancel_hold.h"
-#include "port/posix/thread_id.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -74,7 +73,7 @@ uint32_t* FutexWord(std::atomic<uint32_t>* state) { return reinterpret_cast<uint
 }
 
 int Lock(RecursiveLock* m) {
-  const uint32_t self = posix::ThisThreadId();
+  const uint32_t self = CurrentThreadId();
   if (m->owner.load(std::memory_order_relaxed) == self) {
     // Only this thread stores its own id there, so it holds the lock.
     if (m->depth == UINT32_MAX) return EAGAIN;
@@ -95,7 +94,7 @@ int Lock(RecursiveLock* m) {
 }
 
 int Unlock(RecursiveLock* m) {
-  if (m->owner.load(std::memory_order_relaxed) != posix::ThisThreadId()) return EPERM;
+  if (m->owner.load(std::memory_order_relaxed) != CurrentThreadId()) return EPERM;
   TsanPreUnlock(m);
   if (--m->depth == 0) {
     m->owner.store(0, std::memory_order_relaxed);
