@@ -11,6 +11,7 @@
 #include "trace/format.h"
 #include "trace/record_clock.h"
 #include "trace/ring.h"
+#include "trace/trace_calls.h"
 #include "trace/trace_state.h"
 
 namespace llc::trace {

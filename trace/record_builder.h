@@ -25,19 +25,15 @@ constexpr uint32_t kSmallScratchBytes = 512;
 void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_t category, uint32_t mark,
                       const void* data, uint32_t length);
 
-// The value of a point with A and B: A's low 16 bits above B's, what the
-// point calls return.
-inline uint32_t PointValue(uint32_t a, uint32_t b) { return ((a & 0xFFFFu) << 16) | (b & 0xFFFFu); }
-
 // The record of LLCTrace_Point (data A, B: the low 16 bits of each), as
 // TraceRecordBuild(handle, id, 1, 0, 0, data, 4) makes it, for a handle that
-// passed the gate. Returns PointValue(a, b), so that LLCTrace_Point ends in
-// this call and keeps nothing of its own across it.
+// passed the gate. Returns PointValue(a, b) (trace_calls.h), so that
+// LLCTrace_Point ends in this call and keeps nothing of its own across it.
 uint32_t TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b);
 
 // The common gate of the entry points: a handle, an active context, and a
 // level not above the context's threshold.
-inline bool TraceGate(ThrdStatHandle handle, uint32_t level) {
+[[gnu::always_inline]] inline bool TraceGate(ThrdStatHandle handle, uint32_t level) {
   if (handle == nullptr) return false;
   return ContextActive(handle) && level <= ContextLevel(handle);
 }
