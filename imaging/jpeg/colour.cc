@@ -17,13 +17,54 @@ inline uint8_t GreyOf(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint8_t>((76 * r + 150 * g + 29 * b) >> 8);
 }
 
-// Natural indices of the five coefficients that the smoothing predicts (zig-zag
-// positions 1 to 5): AC01, AC10, AC20, AC11, AC02.
-constexpr int kSmoothed[5] = {1, 8, 16, 9, 2};
+// Natural indices of the coefficients at zig-zag positions 0 to 9, the
+// ones that the smoothing may predict.
+constexpr int kSmoothed[10] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24};
 
-// The prediction of T.81 K.8.2 for one low-frequency coefficient of a block
-// whose coefficients are not all known: from the DC values of its 3 x 3
-// neighbourhood, in units of the coefficient's quantiser, rounded; when `al`
+// Weights (in 1/256 of the DC difference, in units of the coefficient's
+// quantiser) of the DC values of the 5 x 5 neighbourhood, row by row, for
+// each of the ten coefficients, when a block has only its DC: a wide kernel
+// that also smooths the DC itself.
+constexpr int8_t kWide[10][25] = {
+    // DC
+    {-2, -6, -8, -6, -2, -6, 6, 42, 6, -6, -8, 42, -104, 42, -8, -6, 6, 42, 6, -6, -2, -6, -8, -6, -2},
+    // AC01
+    {-1, -1, 0, 1, 1, -3, 13, 0, -13, 3, -3, 38, 0, -38, 3, -3, 13, 0, -13, 3, -1, -1, 0, 1, 1},
+    // AC10
+    {-1, -3, -3, -3, -1, -1, 13, 38, 13, -1, 0, 0, 0, 0, 0, 1, -13, -38, -13, 1, 1, 3, 3, 3, 1},
+    // AC20
+    {0, 0, 1, 0, 0, 0, 2, 7, 2, 0, 0, -5, -14, -5, 0, 0, 2, 7, 2, 0, 0, 0, 1, 0, 0},
+    // AC11
+    {-1, 0, 0, 0, 1, 0, 9, 0, -9, 0, 0, 0, 0, 0, 0, 0, -9, 0, 9, 0, 1, 0, 0, 0, -1},
+    // AC02
+    {0, 0, 0, 0, 0, 0, 2, -5, 2, 0, 1, 7, -14, 7, 1, 0, 2, -5, 2, 0, 0, 0, 0, 0, 0},
+    // AC03
+    {0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, 2, 0, -2, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0},
+    // AC12
+    {0, 0, 0, 0, 0, 0, 1, -3, 1, 0, 0, 0, 0, 0, 0, 0, -1, 3, -1, 0, 0, 0, 0, 0, 0},
+    // AC21
+    {0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, -3, 0, 3, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0},
+    // AC30
+    {0, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, -1, -2, -1, 0, 0, 0, 0, 0, 0},
+};
+
+// The weights for the five lowest coefficients of a block that has more
+// than its DC.
+constexpr int8_t kNarrow[5][25] = {
+    // AC01
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -7, 50, 0, -50, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // AC10
+    {0, 0, -7, 0, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, -50, 0, 0, 0, 0, 7, 0, 0},
+    // AC20
+    {0, 0, -1, 0, 0, 0, 0, 13, 0, 0, 0, 0, -24, 0, 0, 0, 0, 13, 0, 0, 0, 0, -1, 0, 0},
+    // AC11
+    {0, -1, 0, 1, 0, -1, 10, 0, -10, 1, 0, 0, 0, 0, 0, 1, -10, 0, 10, -1, 0, 1, 0, -1, 0},
+    // AC02
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 13, -24, 13, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// A coefficient predicted from `num` (the weighted DC sum times the DC
+// quantiser, in 1/256), in units of its own quantiser, rounded; when `al`
 // bits of it are still to come its magnitude stays below 2^al (what the
 // missing refinement would have shown).
 int32_t Predict(int64_t num, uint32_t q, int al) {
@@ -34,27 +75,55 @@ int32_t Predict(int64_t num, uint32_t q, int al) {
   return static_cast<int32_t>(negative ? -pred : pred);
 }
 
-// Fills the predicted coefficients that are still zero and not fully known
-// (T.81 K.8.2 with its constants in 1/256: 1.13885 / 8 ~ 36/256,
-// 0.27881 / 8 ~ 9/256, 0.16213 / 8 ~ 5/256).
-void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
-  auto dc = [&](int dy, int dx) {
-    int64_t y = static_cast<int64_t>(br) + dy, x = static_cast<int64_t>(bx) + dx;
-    if (y < 0) y = 0;
-    if (y >= k.heightBlocks) y = k.heightBlocks - 1;
+// The DC of the block at (dy, dx) from block (y, x). Blocks outside the
+// picture take the nearest edge block, except in a picture two blocks wide:
+// there the block two to the right of the first, and both to the right of
+// the second, are the first block (as the reference decoder has it).
+int64_t DcAt(const JpegComponent& k, int64_t y, int64_t x, int dy, int dx) {
+  y += dy;
+  if (y < 0) y = 0;
+  if (y >= k.heightBlocks) y = k.heightBlocks - 1;
+  if (k.widthBlocks == 2 && dx > 0 && x + dx >= 2) {
+    x = 0;
+  } else {
+    x += dx;
     if (x < 0) x = 0;
     if (x >= k.widthBlocks) x = k.widthBlocks - 1;
-    return int64_t{k.coef[(static_cast<std::size_t>(y) % k.storedRows * k.storeWide + static_cast<std::size_t>(x)) * 64]};
-  };
-  const int64_t dc1 = dc(-1, -1), dc2 = dc(-1, 0), dc3 = dc(-1, 1), dc4 = dc(0, -1), dc5 = dc(0, 0), dc6 = dc(0, 1),
-                dc7 = dc(1, -1), dc8 = dc(1, 0), dc9 = dc(1, 1);
+  }
+  return int64_t{k.coef[(static_cast<std::size_t>(y) % k.storedRows * k.storeWide + static_cast<std::size_t>(x)) * 64]};
+}
+
+// Fills the predicted coefficients of a block whose coefficients are not
+// all known. A block with only its DC takes the wide kernel over its 5 x 5
+// neighbourhood (its DC included); otherwise the five lowest coefficients
+// that are still zero and not fully known take the prediction of T.81
+// K.8.2 over the 3 x 3 neighbourhood (its constants in 1/256:
+// 1.13885 / 8 ~ 36/256, 0.27881 / 8 ~ 9/256, 0.16213 / 8 ~ 5/256).
+void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
+  int64_t dc[25];
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) dc[(dy + 2) * 5 + dx + 2] = DcAt(k, br, bx, dy, dx);
+  }
   const int64_t q00 = k.quant[0];
-  const int64_t num[5] = {36 * q00 * (dc4 - dc6), 36 * q00 * (dc2 - dc8), 9 * q00 * (dc2 + dc8 - 2 * dc5),
-                          5 * q00 * (dc1 - dc3 - dc7 + dc9), 9 * q00 * (dc4 + dc6 - 2 * dc5)};
-  for (int i = 0; i < 5; ++i) {
-    const int al = k.coefBits[i + 1];
+  bool dcOnly = true;
+  for (int i = 1; i < 10; ++i) dcOnly = dcOnly && k.coefBits[i] < 0;
+  if (dcOnly) {
+    for (int i = 0; i < 10; ++i) {
+      int64_t sum = 0;
+      for (int j = 0; j < 25; ++j) sum += kWide[i][j] * dc[j];
+      if (i == 0) sum += 256 * dc[12];
+      const int at = kSmoothed[i];
+      if (i == 0 || ws[at] == 0) ws[at] = Predict(q00 * sum, k.quant[at], i == 0 ? 0 : k.coefBits[i]);
+    }
+    return;
+  }
+  for (int i = 1; i < 6; ++i) {
+    const int al = k.coefBits[i];
     const int at = kSmoothed[i];
-    if (al != 0 && ws[at] == 0) ws[at] = Predict(num[i], k.quant[at], al);
+    if (al == 0 || ws[at] != 0) continue;
+    int64_t sum = 0;
+    for (int j = 0; j < 25; ++j) sum += kNarrow[i - 1][j] * dc[j];
+    ws[at] = Predict(q00 * sum, k.quant[at], al);
   }
 }
 
@@ -171,9 +240,9 @@ void JpegSmoothPrepare(JpegGeneral& g) {
   for (uint32_t c = 0; c < f.count; ++c) {
     const JpegComponent& k = f.comp[c];
     if (k.coefBits[0] < 0 || k.quant[0] == 0) return;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 1; i < 6; ++i) {
       if (k.quant[kSmoothed[i]] == 0) return;
-      if (k.coefBits[i + 1] != 0) useful = true;
+      if (k.coefBits[i] != 0) useful = true;
     }
   }
   if (!useful) return;
