@@ -100,25 +100,27 @@ int64_t DcAt(const JpegComponent& k, int64_t y, int64_t x, int dy, int dx) {
 // K.8.2 over the 3 x 3 neighbourhood (its constants in 1/256:
 // 1.13885 / 8 ~ 36/256, 0.27881 / 8 ~ 9/256, 0.16213 / 8 ~ 5/256).
 void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
+  const int8_t* bits = k.coefBits + std::size_t{br} * 10;
+  if (bits[0] < 0) return;  // no DC yet: nothing to predict from
   int64_t dc[25];
   for (int dy = -2; dy <= 2; ++dy) {
     for (int dx = -2; dx <= 2; ++dx) dc[(dy + 2) * 5 + dx + 2] = DcAt(k, br, bx, dy, dx);
   }
   const int64_t q00 = k.quant[0];
   bool dcOnly = true;
-  for (int i = 1; i < 10; ++i) dcOnly = dcOnly && k.coefBits[i] < 0;
+  for (int i = 1; i < 10; ++i) dcOnly = dcOnly && bits[i] < 0;
   if (dcOnly) {
     for (int i = 0; i < 10; ++i) {
       int64_t sum = 0;
       for (int j = 0; j < 25; ++j) sum += kWide[i][j] * dc[j];
       if (i == 0) sum += 256 * dc[12];
       const int at = kSmoothed[i];
-      if (i == 0 || ws[at] == 0) ws[at] = Predict(q00 * sum, k.quant[at], i == 0 ? 0 : k.coefBits[i]);
+      if (i == 0 || ws[at] == 0) ws[at] = Predict(q00 * sum, k.quant[at], i == 0 ? 0 : bits[i]);
     }
     return;
   }
   for (int i = 1; i < 6; ++i) {
-    const int al = k.coefBits[i];
+    const int al = bits[i];
     const int at = kSmoothed[i];
     if (al == 0 || ws[at] != 0) continue;
     int64_t sum = 0;
@@ -230,19 +232,20 @@ void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
 }
 
 // Smoothing, as the reference decoder does it for a progressive picture:
-// only when every component has its DC coefficients, has nonzero
-// quantisers for the coefficients involved, and some component still lacks
-// bits of one of the five predicted ones.
+// only when every component has nonzero quantisers for the ten
+// coefficients involved and some block row of a component still lacks bits
+// of one of the five lowest AC coefficients.
 void JpegSmoothPrepare(JpegGeneral& g) {
   JpegFrame& f = g.frame;
   if (!f.progressive) return;
   bool useful = false;
   for (uint32_t c = 0; c < f.count; ++c) {
     const JpegComponent& k = f.comp[c];
-    if (k.coefBits[0] < 0 || k.quant[0] == 0) return;
-    for (int i = 1; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
       if (k.quant[kSmoothed[i]] == 0) return;
-      if (k.coefBits[i] != 0) useful = true;
+    }
+    for (uint32_t r = 0; r < k.heightBlocks && !useful; ++r) {
+      for (int i = 1; i < 6; ++i) useful = useful || k.coefBits[std::size_t{r} * 10 + i] != 0;
     }
   }
   if (!useful) return;

@@ -268,9 +268,12 @@ uint32_t AllocateCoefficients(JpegGeneral& g) {
     if (bytes > 0xFFFF0000u) return kJpegNoMemory;  // beyond what the pool hands out
     k.coef = static_cast<int16_t*>(JpegPoolAlloc(g.base, static_cast<uint32_t>(bytes)));
     if (k.coef == nullptr) return kJpegNoMemory;
-    k.coefBits = static_cast<int8_t*>(JpegPoolAlloc(g.base, 64));
-    if (k.coefBits == nullptr) return kJpegNoMemory;
-    std::memset(k.coefBits, -1, 64);
+    if (f.progressive) {
+      // What each block row has of zig-zag positions 0 to 9, for the smoothing.
+      k.coefBits = static_cast<int8_t*>(JpegPoolAlloc(g.base, k.storeHigh * 10));
+      if (k.coefBits == nullptr) return kJpegNoMemory;
+      std::memset(k.coefBits, -1, std::size_t{k.storeHigh} * 10);
+    }
   }
   return kJpegOk;
 }
@@ -343,8 +346,6 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
       k.quantLatched = true;
     }
     k.dcPred = 0;
-    // What the scan brings, for the smoothing of an unfinished picture.
-    for (uint32_t c = scan.ss; c <= scan.se; ++c) k.coefBits[c] = static_cast<int8_t>(scan.al);
   }
   if (!f.arithmetic) {
     for (uint32_t i = 0; i < scan.count; ++i) {
@@ -374,6 +375,7 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
     scan.mcusX = f.mcusX;
     scan.mcusY = f.mcusY;
   }
+  scan.latchBits = f.progressive;
   scan.restartsToGo = g.restartInterval;
   if (f.arithmetic) JpegArithmeticStart(g, scan);
   g.scanned = true;
@@ -445,15 +447,35 @@ bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
 
 // MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
 // first (they hold the previous row).
+// The smoothing of an unfinished picture goes by what each block row was
+// given: a row that the scan's data reached latches the scan's positions
+// (and the bits still to come); a row past the end of its data keeps what
+// the earlier scans gave.
+void LatchRowBits(const JpegScan& scan, uint32_t row, bool reached) {
+  if (!scan.latchBits || (!reached && scan.ah == 0)) return;
+  for (uint32_t i = 0; i < scan.count; ++i) {
+    JpegComponent& k = *scan.comp[i];
+    const uint32_t rows = scan.count == 1 ? 1 : k.v;
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint32_t br = scan.count == 1 ? row : row * k.v + r;
+      for (uint32_t c = scan.ss; c <= scan.se && c < 10; ++c) {
+        k.coefBits[std::size_t{br} * 10 + c] = static_cast<int8_t>(scan.al);
+      }
+    }
+  }
+}
+
 void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
   int16_t* blocks[10];
   if (scan.count == 1) {
     JpegComponent& k = *scan.comp[0];
+    const bool reached = !scan.insufficient;
     for (uint32_t x = 0; x < scan.mcusX; ++x) {
       blocks[0] = BlockAt(k, row, x);
       if (!g.wholeImage) std::memset(blocks[0], 0, 128);
       DecodeMcu(g, scan, blocks);
     }
+    LatchRowBits(scan, row, reached);
     return;
   }
   if (!g.wholeImage) {
@@ -462,6 +484,7 @@ void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
       std::memset(k.coef, 0, static_cast<std::size_t>(CoefBytes(k, k.storedRows)));
     }
   }
+  const bool reached = !scan.insufficient;
   for (uint32_t x = 0; x < scan.mcusX; ++x) {
     for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
       JpegComponent& k = *scan.comp[scan.mcuComp[b]];
@@ -469,6 +492,7 @@ void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
     }
     DecodeMcu(g, scan, blocks);
   }
+  LatchRowBits(scan, row, reached);
 }
 
 // After a scan's last MCU: the reader's position goes back to the walk.

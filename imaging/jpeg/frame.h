@@ -30,7 +30,7 @@ struct JpegComponent {
   uint32_t storeWide, storeHigh;       // blocks kept: whole MCUs
   uint32_t storedRows;                 // block rows kept (v in the row-by-row mode)
   int16_t* coef;                       // blocks of 64 coefficients, natural order
-  int8_t* coefBits;                    // per coefficient index 0-63: Al still to come, -1: none seen
+  int8_t* coefBits;                    // per block row, zig-zag positions 0-9: Al still to come, -1: none seen
   uint16_t quant[64];                  // the table latched at the component's first scan
   bool quantLatched;
   bool smooth;                         // its unfinished blocks are smoothed before the transform
@@ -93,6 +93,7 @@ struct JpegScan {
   JpegComponent* comp[4];
   uint8_t dcTable[4], acTable[4];
   uint32_t ss, se, ah, al;
+  bool latchBits;  // a progressive scan: its rows latch what they bring for the smoothing
   // Blocks of one MCU: component index and block offsets within the MCU.
   uint32_t blocksInMcu;
   uint8_t mcuComp[10], mcuX[10], mcuY[10];
