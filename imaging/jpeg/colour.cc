@@ -25,9 +25,9 @@ constexpr int kSmoothed[10] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24};
 // quantiser) of the DC values of the 5 x 5 neighbourhood, row by row, for
 // each of the ten coefficients, when a block has only its DC: a wide kernel
 // that also smooths the DC itself.
-constexpr int8_t kWide[10][25] = {
+constexpr int16_t kWide[10][25] = {
     // DC
-    {-2, -6, -8, -6, -2, -6, 6, 42, 6, -6, -8, 42, -104, 42, -8, -6, 6, 42, 6, -6, -2, -6, -8, -6, -2},
+    {-2, -6, -8, -6, -2, -6, 6, 42, 6, -6, -8, 42, 152, 42, -8, -6, 6, 42, 6, -6, -2, -6, -8, -6, -2},
     // AC01
     {-1, -1, 0, 1, 1, -3, 13, 0, -13, 3, -3, 38, 0, -38, 3, -3, 13, 0, -13, 3, -1, -1, 0, 1, 1},
     // AC10
@@ -94,11 +94,10 @@ int64_t DcAt(const JpegComponent& k, int64_t y, int64_t x, int dy, int dx) {
 }
 
 // Fills the predicted coefficients of a block whose coefficients are not
-// all known. A block with only its DC takes the wide kernel over its 5 x 5
-// neighbourhood (its DC included); otherwise the five lowest coefficients
-// that are still zero and not fully known take the prediction of T.81
-// K.8.2 over the 3 x 3 neighbourhood (its constants in 1/256:
-// 1.13885 / 8 ~ 36/256, 0.27881 / 8 ~ 9/256, 0.16213 / 8 ~ 5/256).
+// all known, from the 5 x 5 DC values around it. A block row with only its
+// DC takes the wide kernel (its DC included, which is never clamped);
+// otherwise the five lowest AC coefficients that are still zero and not
+// fully known take the narrow one.
 void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
   const int8_t* bits = k.coefBits + std::size_t{br} * 10;
   if (bits[0] < 0) return;  // no DC yet: nothing to predict from
@@ -113,7 +112,6 @@ void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
     for (int i = 0; i < 10; ++i) {
       int64_t sum = 0;
       for (int j = 0; j < 25; ++j) sum += kWide[i][j] * dc[j];
-      if (i == 0) sum += 256 * dc[12];
       const int at = kSmoothed[i];
       if (i == 0 || ws[at] == 0) ws[at] = Predict(q00 * sum, k.quant[at], i == 0 ? 0 : bits[i]);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -408,11 +409,50 @@ TEST(JpegDecodePeer, CutArithmeticStreams) {
 }
 
 // A progressive stream cut short: the blocks whose coefficients are
-// incomplete are smoothed (T.81 K.8.2, from the DC values around them). The
-// peer smooths with a wider neighbourhood of its own, so its picture is a
-// yardstick for closeness, not for equality: on these streams the mean
-// difference is 0.2 to 2.5 levels (3.2 to 4.0 without smoothing at the
-// early cuts).
+// incomplete are smoothed from the DC values around them, as the peer does
+// it (with its -nosmooth too). Streams written by the peer from random
+// coefficients, so that every smoothed coefficient shows, cut after each
+// scan: DC only (the wide kernel, which smooths the DC too), DC with its low
+// bits to come, the five lowest coefficients missing or with bits to come,
+// and the picture edges (one and two blocks wide or high). (Cut inside a
+// scan, the row where the peer stops taking the scan's coefficients for the
+// smoothing can differ by one from this decoder's; not compared here.)
+TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
+  using Script = std::vector<std::array<int, 4>>;
+  const Script plain = {{0, 0, 0, 0}, {1, 63, 0, 0}};
+  const Script approx = {{0, 0, 0, 1}, {1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}, {0, 0, 1, 0}, {1, 63, 1, 0}};
+  const Script highFirst = {{0, 0, 0, 0}, {6, 63, 0, 0}, {1, 5, 0, 1}, {1, 5, 1, 0}};
+  struct Case {
+    int width, height, q00, qAc;
+    Script scans;
+  } cases[] = {
+      {9, 7, 8, 8, plain},  {9, 7, 16, 4, approx}, {9, 7, 2, 3, approx}, {9, 7, 8, 2, highFirst},
+      {2, 3, 8, 8, plain},  {2, 1, 4, 8, approx},  {1, 1, 8, 8, plain},  {3, 2, 8, 5, approx},
+  };
+  uint32_t seed = 400;
+  for (const Case& c : cases) {
+    CoefficientStream o;
+    o.widthBlocks = c.width;
+    o.heightBlocks = c.height;
+    o.q00 = c.q00;
+    o.qAc = c.qAc;
+    o.dcRange = 900 / c.q00 / 8;
+    o.scans = c.scans;
+    const std::vector<uint8_t> whole = PeerEncodeCoefficients(o, seed++);
+    ASSERT_FALSE(whole.empty());
+    ExpectSameAsPeer(whole);
+    for (int scans = 1; scans < static_cast<int>(c.scans.size()); ++scans) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " blocks, q " + std::to_string(c.q00) +
+                   "/" + std::to_string(c.qAc) + ", cut after " + std::to_string(scans) + " scans");
+      ExpectSameAsPeer(CutAfterScans(whole, scans, 0.0), true);
+    }
+  }
+}
+
+// Peer-made colour streams cut short (4:4:4, 4:2:0 and 4:1:1 with
+// restarts): close to the peer, not yet equal everywhere (see the note in
+// docs/abi.md). Half of these cuts give the peer's picture; most others
+// differ by 0.04 levels or less on average, the worst by 1.9.
 TEST(JpegDecodePeer, CutProgressiveStreamsSmoothed) {
   auto check = [](const std::vector<uint8_t>& cut) {
     std::vector<uint8_t> want, got;
@@ -421,7 +461,7 @@ TEST(JpegDecodePeer, CutProgressiveStreamsSmoothed) {
     if (::testing::Test::HasFatalFailure()) return;
     double sum = 0;
     for (size_t i = 0; i < got.size(); ++i) sum += got[i] > want[i] ? got[i] - want[i] : want[i] - got[i];
-    EXPECT_LT(sum / static_cast<double>(got.size()), 3.0);
+    EXPECT_LT(sum / static_cast<double>(got.size()), 2.0);
   };
   ForCutStreams(true, 320, {20, 35, 60, 90}, check);
   // Arithmetic coding (the peer refuses these streams cut at 20%).
