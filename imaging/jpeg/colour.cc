@@ -6,6 +6,7 @@
 // without its fancy upsampling.
 #include "imaging/jpeg/colour.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
@@ -75,11 +76,18 @@ int32_t Predict(int64_t num, uint32_t q, int al) {
   return static_cast<int32_t>(negative ? -pred : pred);
 }
 
-// The DC of the block at (dy, dx) from block (y, x). Blocks outside the
-// picture take the nearest edge block, except in a picture two blocks wide:
-// there the block two to the right of the first, and both to the right of
-// the second, are the first block (as the reference decoder has it).
-int64_t DcAt(const JpegComponent& k, int64_t y, int64_t x, int dy, int dx) {
+// The DC of the block at (dy, dx) from block (y, x), with the neighbours
+// that the reference decoder takes at the picture's edges. Outside the
+// picture the nearest edge block stands in, except that a block two rows
+// away is taken only from an MCU row at most one away from the block's own
+// (or from its own MCU row); otherwise the block one row nearer stands in.
+// In a picture two blocks wide the block two to the right of the first, and
+// both to the right of the second, are the first block.
+int64_t DcAt(const JpegComponent& k, uint32_t lastRow, int64_t y, int64_t x, int dy, int dx) {
+  const int64_t v = k.smoothV, r = y / v, j = y % v;
+  const int64_t rows = r < lastRow ? v : std::max<int64_t>(1, int64_t{k.heightBlocks} - int64_t{lastRow} * v);
+  if (dy == -2 && !(j >= 2 || r >= 2)) dy = -1;
+  if (dy == 2 && !(j < rows - 2 || r + 1 < lastRow)) dy = 1;
   y += dy;
   if (y < 0) y = 0;
   if (y >= k.heightBlocks) y = k.heightBlocks - 1;
@@ -98,12 +106,12 @@ int64_t DcAt(const JpegComponent& k, int64_t y, int64_t x, int dy, int dx) {
 // DC takes the wide kernel (its DC included, which is never clamped);
 // otherwise the five lowest AC coefficients that are still zero and not
 // fully known take the narrow one.
-void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
-  const int8_t* bits = k.coefBits + std::size_t{br} * 10;
+void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, bool reached, int32_t* ws) {
+  const int8_t* bits = reached ? k.scanBits : k.priorBits;
   if (bits[0] < 0) return;  // no DC yet: nothing to predict from
   int64_t dc[25];
   for (int dy = -2; dy <= 2; ++dy) {
-    for (int dx = -2; dx <= 2; ++dx) dc[(dy + 2) * 5 + dx + 2] = DcAt(k, br, bx, dy, dx);
+    for (int dx = -2; dx <= 2; ++dx) dc[(dy + 2) * 5 + dx + 2] = DcAt(k, lastRow, br, bx, dy, dx);
   }
   const int64_t q00 = k.quant[0];
   bool dcOnly = true;
@@ -136,7 +144,7 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
     for (uint32_t bx = 0; bx < k.widthBlocks; ++bx) {
       const int16_t* coef = k.coef + (std::size_t{br % k.storedRows} * k.storeWide + bx) * 64;
       for (int i = 0; i < 64; ++i) block[i] = coef[i];
-      if (k.smooth) Smooth(k, br, bx, block);
+      if (k.smooth) Smooth(k, g.frame.smoothRows - 1, br, bx, br / k.smoothV < g.reachedRows, block);
       for (int i = 0; i < 64; ++i) {
         block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
       }
@@ -231,20 +239,20 @@ void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
 
 // Smoothing, as the reference decoder does it for a progressive picture:
 // only when every component has nonzero quantisers for the ten
-// coefficients involved and some block row of a component still lacks bits
-// of one of the five lowest AC coefficients.
+// coefficients involved and its DC, and the scans begun leave bits of one
+// of the five lowest AC coefficients of some component to come (a scan cut
+// short counts as begun: its data is not looked at here).
 void JpegSmoothPrepare(JpegGeneral& g) {
   JpegFrame& f = g.frame;
   if (!f.progressive) return;
   bool useful = false;
   for (uint32_t c = 0; c < f.count; ++c) {
     const JpegComponent& k = f.comp[c];
+    if (k.scanBits[0] < 0) return;
     for (int i = 0; i < 10; ++i) {
       if (k.quant[kSmoothed[i]] == 0) return;
     }
-    for (uint32_t r = 0; r < k.heightBlocks && !useful; ++r) {
-      for (int i = 1; i < 6; ++i) useful = useful || k.coefBits[std::size_t{r} * 10 + i] != 0;
-    }
+    for (int i = 1; i < 6; ++i) useful = useful || k.scanBits[i] != 0;
   }
   if (!useful) return;
   for (uint32_t c = 0; c < f.count; ++c) f.comp[c].smooth = true;

@@ -242,6 +242,9 @@ uint32_t WalkToScan(JpegGeneral& g, bool* sos) {
 }
 
 void Geometry(JpegFrame& f) {
+  // The smoothing works in MCU rows of the sampling as written.
+  for (uint32_t c = 0; c < f.count; ++c) f.comp[c].smoothV = f.comp[c].v;
+  f.smoothRows = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
   if (f.count == 1) f.comp[0].h = f.comp[0].v = f.hmax = f.vmax = 1;  // one component: blocks in raster order
   f.mcusX = (f.width + 8 * f.hmax - 1) / (8 * f.hmax);
   f.mcusY = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
@@ -268,12 +271,8 @@ uint32_t AllocateCoefficients(JpegGeneral& g) {
     if (bytes > 0xFFFF0000u) return kJpegNoMemory;  // beyond what the pool hands out
     k.coef = static_cast<int16_t*>(JpegPoolAlloc(g.base, static_cast<uint32_t>(bytes)));
     if (k.coef == nullptr) return kJpegNoMemory;
-    if (f.progressive) {
-      // What each block row has of zig-zag positions 0 to 9, for the smoothing.
-      k.coefBits = static_cast<int8_t*>(JpegPoolAlloc(g.base, k.storeHigh * 10));
-      if (k.coefBits == nullptr) return kJpegNoMemory;
-      std::memset(k.coefBits, -1, std::size_t{k.storeHigh} * 10);
-    }
+    std::memset(k.scanBits, -1, sizeof k.scanBits);
+    std::memset(k.priorBits, -1, sizeof k.priorBits);
   }
   return kJpegOk;
 }
@@ -346,6 +345,11 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
       k.quantLatched = true;
     }
     k.dcPred = 0;
+    // What the scans begun so far bring, for the smoothing.
+    if (f.progressive) {
+      std::memcpy(k.priorBits, k.scanBits, sizeof k.priorBits);
+      for (uint32_t c = scan.ss; c <= scan.se && c < 10; ++c) k.scanBits[c] = static_cast<int8_t>(scan.al);
+    }
   }
   if (!f.arithmetic) {
     for (uint32_t i = 0; i < scan.count; ++i) {
@@ -375,7 +379,7 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
     scan.mcusX = f.mcusX;
     scan.mcusY = f.mcusY;
   }
-  scan.latchBits = f.progressive;
+  g.reachedRows = UINT32_MAX;
   scan.restartsToGo = g.restartInterval;
   if (f.arithmetic) JpegArithmeticStart(g, scan);
   g.scanned = true;
@@ -445,37 +449,31 @@ bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
   return g.frame.arithmetic ? JpegArithmeticMcu(g, scan, blocks) : JpegHuffmanMcu(g, scan, blocks);
 }
 
-// MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
-// first (they hold the previous row).
-// The smoothing of an unfinished picture goes by what each block row was
-// given: a row that the scan's data reached latches the scan's positions
-// (and the bits still to come); a row past the end of its data keeps what
-// the earlier scans gave.
-void LatchRowBits(const JpegScan& scan, uint32_t row, bool reached) {
-  if (!scan.latchBits || (!reached && scan.ah == 0)) return;
-  for (uint32_t i = 0; i < scan.count; ++i) {
-    JpegComponent& k = *scan.comp[i];
-    const uint32_t rows = scan.count == 1 ? 1 : k.v;
-    for (uint32_t r = 0; r < rows; ++r) {
-      const uint32_t br = scan.count == 1 ? row : row * k.v + r;
-      for (uint32_t c = scan.ss; c <= scan.se && c < 10; ++c) {
-        k.coefBits[std::size_t{br} * 10 + c] = static_cast<int8_t>(scan.al);
-      }
-    }
-  }
+// The smoothing of an unfinished picture goes by where the latest scan's
+// data ran out, as the reference decoder has it: in the MCU rows (v block
+// rows of each component) that the data reached, or at least began, every
+// component has what the scans begun bring; past them, what it had before
+// its own latest scan. A DC scan (which all encoders send first) reaches
+// every row. Called at the start of block row `row` of a one-component AC
+// scan.
+void NoteRowReached(JpegGeneral& g, const JpegScan& scan, uint32_t row) {
+  if (!g.frame.progressive || scan.ss == 0 || !scan.insufficient || g.reachedRows != UINT32_MAX) return;
+  const uint32_t v = scan.comp[0]->smoothV;
+  g.reachedRows = (row + v - 1) / v;
 }
 
+// MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
+// first (they hold the previous row).
 void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
   int16_t* blocks[10];
   if (scan.count == 1) {
     JpegComponent& k = *scan.comp[0];
-    const bool reached = !scan.insufficient;
+    NoteRowReached(g, scan, row);
     for (uint32_t x = 0; x < scan.mcusX; ++x) {
       blocks[0] = BlockAt(k, row, x);
       if (!g.wholeImage) std::memset(blocks[0], 0, 128);
       DecodeMcu(g, scan, blocks);
     }
-    LatchRowBits(scan, row, reached);
     return;
   }
   if (!g.wholeImage) {
@@ -484,7 +482,6 @@ void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
       std::memset(k.coef, 0, static_cast<std::size_t>(CoefBytes(k, k.storedRows)));
     }
   }
-  const bool reached = !scan.insufficient;
   for (uint32_t x = 0; x < scan.mcusX; ++x) {
     for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
       JpegComponent& k = *scan.comp[scan.mcuComp[b]];
@@ -492,7 +489,6 @@ void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
     }
     DecodeMcu(g, scan, blocks);
   }
-  LatchRowBits(scan, row, reached);
 }
 
 // After a scan's last MCU: the reader's position goes back to the walk.

@@ -412,11 +412,10 @@ TEST(JpegDecodePeer, CutArithmeticStreams) {
 // incomplete are smoothed from the DC values around them, as the peer does
 // it (with its -nosmooth too). Streams written by the peer from random
 // coefficients, so that every smoothed coefficient shows, cut after each
-// scan: DC only (the wide kernel, which smooths the DC too), DC with its low
-// bits to come, the five lowest coefficients missing or with bits to come,
-// and the picture edges (one and two blocks wide or high). (Cut inside a
-// scan, the row where the peer stops taking the scan's coefficients for the
-// smoothing can differ by one from this decoder's; not compared here.)
+// scan and inside each: DC only (the wide kernel, which smooths the DC too),
+// DC with its low bits to come, the five lowest coefficients missing or with
+// bits to come, rows past the end of a scan's data, and the picture edges
+// (one and two blocks wide or high).
 TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
   using Script = std::vector<std::array<int, 4>>;
   const Script plain = {{0, 0, 0, 0}, {1, 63, 0, 0}};
@@ -441,31 +440,39 @@ TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
     const std::vector<uint8_t> whole = PeerEncodeCoefficients(o, seed++);
     ASSERT_FALSE(whole.empty());
     ExpectSameAsPeer(whole);
-    for (int scans = 1; scans < static_cast<int>(c.scans.size()); ++scans) {
-      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " blocks, q " + std::to_string(c.q00) +
-                   "/" + std::to_string(c.qAc) + ", cut after " + std::to_string(scans) + " scans");
-      ExpectSameAsPeer(CutAfterScans(whole, scans, 0.0), true);
+    for (int scans = 0; scans < static_cast<int>(c.scans.size()); ++scans) {
+      for (double fraction : {0.0, 0.3, 0.7}) {
+        if (scans == 0 && fraction == 0.0) continue;  // no scan at all
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " blocks, q " +
+                     std::to_string(c.q00) + "/" + std::to_string(c.qAc) + ", cut after " + std::to_string(scans) +
+                     " scans and " + std::to_string(fraction) + " of the next");
+        ExpectSameAsPeer(CutAfterScans(whole, scans, fraction), true);
+      }
     }
   }
 }
 
-// Peer-made colour streams cut short (4:4:4, 4:2:0 and 4:1:1 with
-// restarts): close to the peer, not yet equal everywhere (see the note in
-// docs/abi.md). Half of these cuts give the peer's picture; most others
-// differ by 0.04 levels or less on average, the worst by 1.9.
-TEST(JpegDecodePeer, CutProgressiveStreamsSmoothed) {
-  auto check = [](const std::vector<uint8_t>& cut) {
+// Peer-made colour progressive streams cut short (4:4:4, 4:2:0 and 4:1:1
+// with restarts), the smoothing across components included: the peer's
+// picture, with a warning.
+TEST(JpegDecodePeer, CutProgressiveStreams) {
+  ForCutStreams(true, 320, {20, 35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); });
+}
+
+// Arithmetic progressive streams cut short (the peer refuses them cut at
+// 20%): past the end both decoders decode the zero bytes that T.81
+// supplies. Close to the peer's picture, not always equal: in one of these
+// streams 8 pixels of one block near the cut differ.
+TEST(JpegDecodePeer, CutArithmeticProgressiveStreams) {
+  ForCutStreams(true, 360, {35, 60, 90}, [](const std::vector<uint8_t>& cut) {
     std::vector<uint8_t> want, got;
     int w = 0, h = 0;
     DecodeDamagedBoth(cut, &want, &got, &w, &h);
     if (::testing::Test::HasFatalFailure()) return;
-    double sum = 0;
-    for (size_t i = 0; i < got.size(); ++i) sum += got[i] > want[i] ? got[i] - want[i] : want[i] - got[i];
-    EXPECT_LT(sum / static_cast<double>(got.size()), 2.0);
-  };
-  ForCutStreams(true, 320, {20, 35, 60, 90}, check);
-  // Arithmetic coding (the peer refuses these streams cut at 20%).
-  ForCutStreams(true, 360, {35, 60, 90}, check, true);
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+    EXPECT_LE(differ, 64u);
+  }, true);
 }
 
 TEST(JpegDecodePeer, PixelLimitBeforeAllocating) {
