@@ -135,6 +135,20 @@ void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, 
   }
 }
 
+// A block with only its DC (dequantised: `dc`) is flat. Its level is the
+// one libjpeg-turbo's vector transform gives, also for DC values that no
+// encoder writes (a damaged or cut stream): the product and its scaling
+// wrap in 16 bits, the result saturates. For every DC an encoder writes
+// (|dc| <= 1024) this is the transform's own (dc + 4) >> 3.
+void FlatBlock(int32_t dc, int32_t* const rows[8]) {
+  const int32_t wide = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(dc) << 2));
+  const int32_t level = ((wide + 16) >> 5) + 128;
+  const int32_t v = level < 0 ? 0 : level > 255 ? 255 : level;
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) rows[r][i] = v;
+  }
+}
+
 void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
   int32_t block[64];
   int32_t* rows[8];
@@ -145,10 +159,16 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
       const int16_t* coef = k.coef + (std::size_t{br % k.storedRows} * k.storeWide + bx) * 64;
       for (int i = 0; i < 64; ++i) block[i] = coef[i];
       if (k.smooth) Smooth(k, g.frame.smoothRows - 1, br, bx, br / k.smoothV < g.reachedRows, block);
+      for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
+      bool dcOnly = true;
+      for (int i = 1; i < 64 && dcOnly; ++i) dcOnly = block[i] == 0;
+      if (dcOnly) {
+        FlatBlock(static_cast<int32_t>(static_cast<uint32_t>(block[0]) * k.quant[0]), rows);
+        continue;
+      }
       for (int i = 0; i < 64; ++i) {
         block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
       }
-      for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
       JpegIdctBlock(g.base, block, rows, 0);
     }
   }

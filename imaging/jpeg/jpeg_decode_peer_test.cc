@@ -475,6 +475,25 @@ TEST(JpegDecodePeer, CutArithmeticProgressiveStreams) {
   }, true);
 }
 
+// Blocks with only a DC far out of the sample range (a large quantiser
+// times a large DC: a legal stream, though no encoder makes one from a
+// picture): the peer's levels, which saturate where a range-limit table
+// would wrap. Whole streams, so no smoothing.
+TEST(JpegDecodePeer, FlatBlocksOutOfRange) {
+  for (int q00 : {255, 37, 9}) {
+    CoefficientStream o;
+    o.widthBlocks = 9;
+    o.heightBlocks = 7;
+    o.q00 = q00;
+    o.qAc = 1;
+    o.dcRange = 1000;
+    o.acRange = 0;
+    o.scans = {{0, 0, 0, 0}, {1, 63, 0, 0}};
+    SCOPED_TRACE("DC quantiser " + std::to_string(q00));
+    ExpectSameAsPeer(PeerEncodeCoefficients(o, static_cast<uint32_t>(q00)));
+  }
+}
+
 TEST(JpegDecodePeer, PixelLimitBeforeAllocating) {
   StreamOptions o = Colour(100, 50, 2, 2);
   const std::vector<uint8_t> s = PeerEncodeStream(o, 7);
