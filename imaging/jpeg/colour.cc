@@ -169,7 +169,14 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
       for (int i = 0; i < 64; ++i) {
         block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
       }
-      JpegIdctBlock(g.base, block, rows, 0);
+      // A damaged or cut picture may hold coefficients far out of range:
+      // there the transform saturates as the peer's does. Whole pictures
+      // never reach that range and take the fast kernel.
+      if (g.warnings != 0) {
+        JpegIdctBlockSaturating(g.base, block, rows, 0);
+      } else {
+        JpegIdctBlock(g.base, block, rows, 0);
+      }
     }
   }
 }

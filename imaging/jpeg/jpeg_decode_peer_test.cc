@@ -390,22 +390,12 @@ TEST(JpegDecodePeer, CutStreams) {
   ForCutStreams(false, 300, {35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); });
 }
 
-// An arithmetic stream cut short decodes with a warning, and its picture
-// above the cut is the peer's. Past the end both decoders go on decoding the
-// zero bytes that T.81 supplies, which gives coefficients no encoder makes
-// (DC values far out of range): there the peer's transform saturates where
-// the range limit of this decoder wraps, so those rows are not compared.
+// An arithmetic stream cut short decodes with a warning, and gives the
+// peer's picture. Past the end both decoders go on decoding the zero bytes
+// that T.81 supplies, which gives coefficients no encoder makes (DC values
+// far out of range): there the transform saturates, as the peer's does.
 TEST(JpegDecodePeer, CutArithmeticStreams) {
-  for (int percent : {35, 60, 90}) {
-    ForCutStreams(false, 340, {percent}, [percent](const std::vector<uint8_t>& cut) {
-      std::vector<uint8_t> want, got;
-      int w = 0, h = 0;
-      DecodeDamagedBoth(cut, &want, &got, &w, &h);
-      if (::testing::Test::HasFatalFailure()) return;
-      const size_t above = static_cast<size_t>(w) * static_cast<size_t>(h * percent / 200);
-      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(above), want.begin()));
-    }, true);
-  }
+  ForCutStreams(false, 340, {35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); }, true);
 }
 
 // A progressive stream cut short: the blocks whose coefficients are
@@ -453,26 +443,14 @@ TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
 }
 
 // Peer-made colour progressive streams cut short (4:4:4, 4:2:0 and 4:1:1
-// with restarts), the smoothing across components included: the peer's
-// picture, with a warning.
+// with restarts), the smoothing across components included, and the
+// transform saturating on coefficients decoded from the padding past the
+// cut: the peer's picture, with a warning.
 TEST(JpegDecodePeer, CutProgressiveStreams) {
-  ForCutStreams(true, 320, {20, 35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); });
-}
-
-// Arithmetic progressive streams cut short (the peer refuses them cut at
-// 20%): past the end both decoders decode the zero bytes that T.81
-// supplies. Close to the peer's picture, not always equal: in one of these
-// streams 8 pixels of one block near the cut differ.
-TEST(JpegDecodePeer, CutArithmeticProgressiveStreams) {
-  ForCutStreams(true, 360, {35, 60, 90}, [](const std::vector<uint8_t>& cut) {
-    std::vector<uint8_t> want, got;
-    int w = 0, h = 0;
-    DecodeDamagedBoth(cut, &want, &got, &w, &h);
-    if (::testing::Test::HasFatalFailure()) return;
-    size_t differ = 0;
-    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
-    EXPECT_LE(differ, 64u);
-  }, true);
+  auto same = [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); };
+  ForCutStreams(true, 320, {20, 35, 60, 90}, same);
+  // Arithmetic coding (the peer refuses these streams cut at 20%).
+  ForCutStreams(true, 360, {35, 60, 90}, same, true);
 }
 
 // Blocks with only a DC far out of the sample range (a large quantiser
