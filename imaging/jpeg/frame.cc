@@ -454,10 +454,14 @@ bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
 // rows of each component) that the data reached, or at least began, every
 // component has what the scans begun bring; past them, what it had before
 // its own latest scan. A DC scan (which all encoders send first) reaches
-// every row. Called at the start of block row `row` of a one-component AC
-// scan.
+// every row, and so does an arithmetic-coded scan, whose decoder takes zero
+// bytes past the end of its data. Called at the start of block row `row` of
+// a one-component AC scan.
 void NoteRowReached(JpegGeneral& g, const JpegScan& scan, uint32_t row) {
-  if (!g.frame.progressive || scan.ss == 0 || !scan.insufficient || g.reachedRows != UINT32_MAX) return;
+  if (!g.frame.progressive || g.frame.arithmetic || scan.ss == 0 || !scan.insufficient ||
+      g.reachedRows != UINT32_MAX) {
+    return;
+  }
   const uint32_t v = scan.comp[0]->smoothV;
   g.reachedRows = (row + v - 1) / v;
 }

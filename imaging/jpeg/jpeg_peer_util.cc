@@ -266,6 +266,7 @@ std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& o, uint32_t
   }
   cinfo.scan_info = script.data();
   cinfo.num_scans = static_cast<int>(script.size());
+  cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
   jvirt_barray_ptr arrays[1];
   arrays[0] = (*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, TRUE,
                                                 static_cast<JDIMENSION>(o.widthBlocks),

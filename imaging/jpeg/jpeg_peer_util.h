@@ -71,7 +71,8 @@ bool PeerDecodeAnyGrey(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* g
 // directly (its transcoding path): widthBlocks x heightBlocks blocks with
 // random DC values in [-dcRange, dcRange] and, with probability 1/7, random
 // AC values in [-acRange, acRange]; quantiser q00 for the DC and qAc for
-// every AC coefficient; the scan script as {Ss, Se, Ah, Al} per scan.
+// every AC coefficient; the scan script as {Ss, Se, Ah, Al} per scan;
+// Huffman or arithmetic coding.
 struct CoefficientStream {
   int widthBlocks = 8;
   int heightBlocks = 8;
@@ -79,6 +80,7 @@ struct CoefficientStream {
   int qAc = 8;
   int dcRange = 100;
   int acRange = 5;
+  bool arithmetic = false;
   std::vector<std::array<int, 4>> scans;
 };
 std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& options, uint32_t seed);
