@@ -111,7 +111,13 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
   RunEndCallBack(record, false);
 }
 
-void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) { g_ctrl.endCallBack = callback; }
+// Under ctrlLock when the control exists, so that a release on another
+// thread reads either the old callback or the new one. Before the control
+// there is no lock and no release to read it.
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) {
+  LockGuard lock(CtrlLockIfAny(), kIfAny);
+  g_ctrl.endCallBack = callback;
+}
 
 bool PutOffFreeCtrl() {
   if (t_callbackDepth == 0) return false;
