@@ -12,6 +12,7 @@
 #include "base/heap.h"
 #include "base/lock.h"
 #include "status/records.h"
+#include "trace/trace_calls.h"
 
 namespace llc {
 namespace {
@@ -39,10 +40,7 @@ void ClearRecord(ThrdStatus* r) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   TraceContext& c = r->traceContext;
   HeapRelease(c.errorText);
   c.errorText = nullptr;
-  if (c.contextFlags & LLC_TRACE_CONTEXT_LOCK) {
-    uint32_t exceptionCode = 0;
-    LLC_DeleteCriticalSection(&c.lock, &exceptionCode);
-  }
+  if (c.contextFlags & LLC_TRACE_CONTEXT_LOCK) port::MutexDestroy(&c.lock);
   std::memset(static_cast<void*>(r), 0, sizeof *r);
 
   if (tableIndex >= 0) {
@@ -100,7 +98,7 @@ void ThrdStatRelease(ThrdStatus* record, uint32_t flags) {
 
   RunEndCallBack(record, true);
   if ((flags & LLC_THRDSTAT_KEEP_SLOT) == 0) SetSlot(nullptr);
-  if (RecordActive(record)) LLCTrace_Output(HandleOfRecord(record), 1, 1);
+  if (RecordActive(record)) trace::TraceOutput(HandleOfRecord(record), 1, 1);
 
   LockGuard lock(&g_traceCtrl.ctrlLock);
   ClearRecord(record);
