@@ -242,6 +242,9 @@ uint32_t WalkToScan(JpegGeneral& g, bool* sos) {
 }
 
 void Geometry(JpegFrame& f) {
+  // The smoothing works in MCU rows of the sampling as written.
+  for (uint32_t c = 0; c < f.count; ++c) f.comp[c].smoothV = f.comp[c].v;
+  f.smoothRows = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
   if (f.count == 1) f.comp[0].h = f.comp[0].v = f.hmax = f.vmax = 1;  // one component: blocks in raster order
   f.mcusX = (f.width + 8 * f.hmax - 1) / (8 * f.hmax);
   f.mcusY = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
@@ -268,9 +271,8 @@ uint32_t AllocateCoefficients(JpegGeneral& g) {
     if (bytes > 0xFFFF0000u) return kJpegNoMemory;  // beyond what the pool hands out
     k.coef = static_cast<int16_t*>(JpegPoolAlloc(g.base, static_cast<uint32_t>(bytes)));
     if (k.coef == nullptr) return kJpegNoMemory;
-    k.coefBits = static_cast<int8_t*>(JpegPoolAlloc(g.base, 64));
-    if (k.coefBits == nullptr) return kJpegNoMemory;
-    std::memset(k.coefBits, -1, 64);
+    std::memset(k.scanBits, -1, sizeof k.scanBits);
+    std::memset(k.priorBits, -1, sizeof k.priorBits);
   }
   if (!f.progressive && !f.arithmetic) {
     g.wideAc = static_cast<int32_t*>(JpegPoolAlloc(g.base, 4 * (1u << kJpegFastAcBits) * sizeof(int32_t)));
@@ -347,8 +349,11 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
       k.quantLatched = true;
     }
     k.dcPred = 0;
-    // What the scan brings, for the smoothing of an unfinished picture.
-    for (uint32_t c = scan.ss; c <= scan.se; ++c) k.coefBits[c] = static_cast<int8_t>(scan.al);
+    // What the scans begun so far bring, for the smoothing.
+    if (f.progressive) {
+      std::memcpy(k.priorBits, k.scanBits, sizeof k.priorBits);
+      for (uint32_t c = scan.ss; c <= scan.se && c < 10; ++c) k.scanBits[c] = static_cast<int8_t>(scan.al);
+    }
   }
   if (!f.arithmetic) {
     for (uint32_t i = 0; i < scan.count; ++i) {
@@ -384,6 +389,7 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
     scan.mcusX = f.mcusX;
     scan.mcusY = f.mcusY;
   }
+  g.reachedRows = UINT32_MAX;
   scan.restartsToGo = g.restartInterval;
   if (f.arithmetic) JpegArithmeticStart(g, scan);
   g.scanned = true;
@@ -484,12 +490,30 @@ void DecodeMcuRowStraight(JpegGeneral& g, JpegScan& scan, const JpegColourOut& o
   JpegColourWrite(g, out, row);
 }
 
+// The smoothing of an unfinished picture goes by where the latest scan's
+// data ran out, as the reference decoder has it: in the MCU rows (v block
+// rows of each component) that the data reached, or at least began, every
+// component has what the scans begun bring; past them, what it had before
+// its own latest scan. A DC scan (which all encoders send first) reaches
+// every row, and so does an arithmetic-coded scan, whose decoder takes zero
+// bytes past the end of its data. Called at the start of block row `row` of
+// a one-component AC scan.
+void NoteRowReached(JpegGeneral& g, const JpegScan& scan, uint32_t row) {
+  if (!g.frame.progressive || g.frame.arithmetic || scan.ss == 0 || !scan.insufficient ||
+      g.reachedRows != UINT32_MAX) {
+    return;
+  }
+  const uint32_t v = scan.comp[0]->smoothV;
+  g.reachedRows = (row + v - 1) / v;
+}
+
 // MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
 // first (they hold the previous row).
 void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
   int16_t* blocks[10];
   if (scan.count == 1) {
     JpegComponent& k = *scan.comp[0];
+    NoteRowReached(g, scan, row);
     for (uint32_t x = 0; x < scan.mcusX; ++x) {
       blocks[0] = BlockAt(k, row, x);
       if (!g.wholeImage) std::memset(blocks[0], 0, 128);
@@ -553,7 +577,7 @@ uint32_t JpegDecodeGeneral(JpegGeneral& g, const uint8_t* stream, std::size_t le
   // scan holds every component: then one MCU row is kept at a time. The
   // walk stops at the SOS segment's length, so its Ns is two bytes on.
   JpegScan scan;
-  g.wholeImage = f.progressive || g.pos + 3 > g.len || g.s[g.pos + 2] != f.count;
+  g.wholeImage = g.keepWhole || f.progressive || g.pos + 3 > g.len || g.s[g.pos + 2] != f.count;
   rc = AllocateCoefficients(g);
   if (rc == kJpegOk) rc = JpegBuildRangeLimit(g.base) == kJpegOk ? kJpegOk : kJpegNoMemory;
   JpegColourOut out;
@@ -687,6 +711,23 @@ struct GuardedGeneral {
 int RunGeneral(void* arg) {
   GuardedGeneral* call = static_cast<GuardedGeneral*>(arg);
   call->result = JpegDecodeGeneral(*call->g, call->stream, call->length);
+  // A single scan decoded row by row has its rows reconstructed as they
+  // come, before a later warning can choose the transform of a damaged
+  // picture for them: such a picture is decoded again with its coefficient
+  // image kept, as every other damaged picture is, so that it gets the
+  // same samples. Whole pictures are decoded once.
+  if (call->result == kJpegOk && call->g->warnings != 0 && !call->g->wholeImage) {
+    JpegGeneral* again = JpegGeneralNew();
+    if (again == nullptr) {
+      call->result = kJpegNoMemory;
+      return 0;
+    }
+    again->options = call->g->options;
+    again->keepWhole = true;
+    JpegGeneralDelete(call->g);
+    call->g = again;  // before the decode: a fault in it leaves this one to release
+    call->result = JpegDecodeGeneral(*again, call->stream, call->length);
+  }
   return 0;
 }
 
@@ -707,6 +748,7 @@ LLC_API uint32_t D_JpegDecode(const uint8_t* stream, uint32_t length, LLCJpegDec
   // A fault inside the decode (there should be none: every read is bounded
   // by the length) ends it with 1208; the call's memory goes back below.
   if (llc::port::RunGuarded(llc::RunGeneral, &call, &ignored) == 0) rc = call.result;
+  g = call.g;  // the second decode's, when there was one
   if (options != nullptr) options->warnings = g->warnings;
   if (rc == llc::kJpegOk) {
     *bitmap = g->base.bitmap;
