@@ -482,6 +482,29 @@ TEST(JpegDecodePeer, FlatBlocksOutOfRange) {
   }
 }
 
+// A single sequential scan is decoded row by row; when the stream turns out
+// damaged or cut further on, the rows before that point must still get the
+// peer's saturating transform, which their coefficients (far out of range,
+// though read without a fault) need.
+TEST(JpegDecodePeer, RowsBeforeALaterCutTakeTheDamagedPicturesTransform) {
+  const struct {
+    int qAc, acRange;
+    double cut;
+  } cases[] = {{2, 300, 0.7}, {4, 200, 0.5}, {8, 150, 0.9}};
+  for (const auto& c : cases) {
+    CoefficientStream o;
+    o.widthBlocks = 11;
+    o.heightBlocks = 9;
+    o.q00 = 8;
+    o.qAc = c.qAc;
+    o.dcRange = 120;
+    o.acRange = c.acRange;
+    o.scans = {{0, 63, 0, 0}};
+    SCOPED_TRACE("AC quantiser " + std::to_string(c.qAc) + ", cut at " + std::to_string(c.cut));
+    ExpectSameAsPeer(CutAfterScans(PeerEncodeCoefficients(o, static_cast<uint32_t>(c.qAc)), 0, c.cut), true);
+  }
+}
+
 TEST(JpegDecodePeer, PixelLimitBeforeAllocating) {
   StreamOptions o = Colour(100, 50, 2, 2);
   const std::vector<uint8_t> s = PeerEncodeStream(o, 7);
