@@ -13,6 +13,9 @@
 #include <atomic>
 #endif
 
+#include "llc/memory.h"
+#include "port/port.h"
+
 namespace llc {
 
 #if LLC_TEST_HOOKS
@@ -61,6 +64,12 @@ class TestCountdown {
 #endif
 };
 
+// The library's lock initialisation and thread-local slot allocation
+// (base/test_hooks.cc): LLC_InitializeCriticalSection and port::TlsAlloc,
+// unless a test has armed the hooks below to make them fail.
+uint32_t InitLock(LLC_CRITICAL_SECTION* cs, uint32_t* exceptionCode);
+int AllocTlsSlot(port::TlsSlot* slot);
+
 // The hooks themselves, defined only in a build with LLC_TEST_HOOKS.
 namespace testing {
 
@@ -74,7 +83,7 @@ uint64_t AllocationCount();
 using ReleaseObserver = void (*)(const void* block, std::size_t wipedBytes, void* context);
 void SetReleaseObserver(ReleaseObserver observer, void* context);
 
-// status/seams.cc. Makes a lock initialisation of the control fail: the next
+// base/test_hooks.cc. Makes a lock initialisation of the control fail: the next
 // `skip` ones succeed, the one after fails once with `result` and the system
 // error `error` (negative skip: off). Counts fileLock, ctrlLock and record
 // locks.

@@ -1,15 +1,14 @@
-// The one thread status control of the process, the layout checks of the
-// records shared by address, and the control's test seams.
+// The one thread status control of the process (with the trace's part of
+// it), the layout checks of the records shared by address, and the record
+// table's helpers: where a record sits, and the search of the lookups.
 #include "status/control.h"
-
-#include <atomic>
 
 #include "status/records.h"
 
 namespace llc {
 
 constinit ThrdStatCtrl g_ctrl{};
-constinit uint64_t g_perfFreq = 0;
+constinit TraceCtrl& g_traceCtrl = g_ctrl.trace;
 
 // Client libraries read and write ThrdStatus by address: its size, the
 // first 184 bytes and the handle's position are the same on every target,
@@ -44,14 +43,6 @@ static_assert(offsetof(TraceBuffer, data) == 12);
 static_assert(offsetof(TraceBuffer, olderEnd) == 24);
 #endif
 
-// Relaxed atomic accesses of their own, outside the lock.
-uint8_t IniInfoSet() LLC_NO_THREAD_SAFETY_ANALYSIS {
-  return std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).load(std::memory_order_relaxed);
-}
-void SetIniInfoSet(uint8_t value) LLC_NO_THREAD_SAFETY_ANALYSIS {
-  std::atomic_ref<uint8_t>(g_ctrl.iniInfo.iniInfoSet).store(value, std::memory_order_relaxed);
-}
-
 int TableIndex(const ThrdStatus* record) {
   if (g_ctrl.table == nullptr || record == nullptr) return -1;
   auto base = reinterpret_cast<uintptr_t>(g_ctrl.table);
@@ -67,6 +58,29 @@ int OverflowIndex(const ThrdStatus* record) {
   for (int i = 0; i < g_ctrl.overflowSlots; ++i)
     if (g_ctrl.overflow[i] == record) return i;
   return -1;
+}
+
+namespace {
+
+bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
+  return statusId != 0 ? r->statusId == statusId : r->threadId == thread;
+}
+
+}  // namespace
+
+bool SlotRecordFits(const ThrdStatus* r, uint32_t statusId, uint32_t threadId) {
+  if (statusId != 0) return r->statusId == statusId;
+  return threadId == 0 || r->threadId == threadId;
+}
+
+ThrdStatus* SearchRecords(uint32_t statusId, uint32_t thread, bool common) {
+  if (g_ctrl.tableInUse != 0)
+    for (uint32_t i = 0; i < g_ctrl.tableSize; ++i)
+      if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
+  if (g_ctrl.overflowInUse != 0)
+    for (uint32_t i = 0; i < g_ctrl.overflowSlots; ++i)
+      if (ThrdStatus* r = g_ctrl.overflow[i]; r != nullptr && Matches(r, statusId, thread)) return r;
+  return common ? CommonRecord() : nullptr;
 }
 
 }  // namespace llc

@@ -25,7 +25,7 @@ LLC_API void LLCThrdStat_FreeThrdStatus(ThrdStatus* record, uint32_t flags) {
 }
 
 LLC_API void LLCThrdStat_SetThrdEndCallBack(LLCThrdEndCallBack callback) {
-  llc::g_ctrl.endCallBack = callback;
+  llc::ThrdStatSetEndCallBack(callback);
 }
 
 LLC_API void LLCThrdStat_ExecThrdEndCallBack(ThrdStatus* record) {

@@ -4,7 +4,7 @@
 
 #include "base/heap.h"
 #include "status/records.h"
-#include "status/seams.h"
+#include "base/test_hooks.h"
 
 namespace llc {
 namespace {
@@ -27,16 +27,16 @@ uint32_t ThrdStatCreateCtrl(uint32_t tableRecords) LLC_NO_THREAD_SAFETY_ANALYSIS
   g_ctrl.ctrlFlags |= kCtrlCreated;
 
   uint32_t exceptionCode = 0;
-  if (uint32_t rc = InitControlLock(&g_ctrl.fileLock, &exceptionCode); rc != 0)
+  if (uint32_t rc = InitLock(&g_traceCtrl.fileLock, &exceptionCode); rc != 0)
     return CreationFailed(rc, 0, exceptionCode, 1);
-  g_ctrl.ctrlFlags |= kCtrlFileLock;
-  if (uint32_t rc = InitControlLock(&g_ctrl.ctrlLock, &exceptionCode); rc != 0)
+  g_traceCtrl.lockFlags |= kFileLockReady;
+  if (uint32_t rc = InitLock(&g_traceCtrl.ctrlLock, &exceptionCode); rc != 0)
     return CreationFailed(rc, 0, exceptionCode, 2);
-  g_ctrl.ctrlFlags |= kCtrlCtrlLock;
+  g_traceCtrl.lockFlags |= kCtrlLockReady;
 
-  g_ctrl.bigScratch = static_cast<uint8_t*>(LLCMAlloc(kBigScratchBytes));
-  if (g_ctrl.bigScratch == nullptr) return CreationFailed(LLC_E_MEMORY, kBigScratchBytes, 0, 3);
-  std::memset(g_ctrl.bigScratch, 0, kBigScratchBytes);
+  g_traceCtrl.bigScratch = static_cast<uint8_t*>(LLCMAlloc(kBigScratchBytes));
+  if (g_traceCtrl.bigScratch == nullptr) return CreationFailed(LLC_E_MEMORY, kBigScratchBytes, 0, 3);
+  std::memset(g_traceCtrl.bigScratch, 0, kBigScratchBytes);
 
   if (tableRecords == 0 || tableRecords > kMaxTableRecords) tableRecords = 1;
   uint32_t tableBytes = (tableRecords + 1) * kRecordBytes;
@@ -45,9 +45,9 @@ uint32_t ThrdStatCreateCtrl(uint32_t tableRecords) LLC_NO_THREAD_SAFETY_ANALYSIS
   std::memset(static_cast<void*>(g_ctrl.table), 0, tableBytes);
   g_ctrl.tableSize = static_cast<uint16_t>(tableRecords);
   g_ctrl.commonCount = 1;
-  g_ctrl.perThread = g_ctrl.iniInfo.perThreadStatus;
+  g_ctrl.perThread = PerThreadSetting();
 
-  if (int error = AllocControlSlot(&g_ctrl.tlsIndex); error != 0)
+  if (int error = AllocTlsSlot(&g_ctrl.tlsIndex); error != 0)
     return CreationFailed(LLC_E_CREATE_OBJECT, 0, static_cast<uint32_t>(error), 5);
   g_ctrl.ctrlFlags |= kCtrlComplete;
   return LLC_OK;
@@ -86,12 +86,12 @@ void ThrdStatFreeCtrl() LLC_NO_THREAD_SAFETY_ANALYSIS {
     g_ctrl.table = nullptr;
   }
 
-  HeapRelease(g_ctrl.bigScratch);
-  g_ctrl.bigScratch = nullptr;
+  HeapRelease(g_traceCtrl.bigScratch);
+  g_traceCtrl.bigScratch = nullptr;
 
   uint32_t exceptionCode = 0;
-  if (g_ctrl.ctrlFlags & kCtrlCtrlLock) LLC_DeleteCriticalSection(&g_ctrl.ctrlLock, &exceptionCode);
-  if (g_ctrl.ctrlFlags & kCtrlFileLock) LLC_DeleteCriticalSection(&g_ctrl.fileLock, &exceptionCode);
+  if (g_traceCtrl.lockFlags & kCtrlLockReady) LLC_DeleteCriticalSection(&g_traceCtrl.ctrlLock, &exceptionCode);
+  if (g_traceCtrl.lockFlags & kFileLockReady) LLC_DeleteCriticalSection(&g_traceCtrl.fileLock, &exceptionCode);
 
   // Everything goes, the trace settings, the callback and the default error
   // text included; g_perfFreq lies outside and stays.

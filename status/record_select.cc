@@ -8,35 +8,10 @@
 #include "status/records.h"
 
 namespace llc {
-namespace {
-
-bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
-  return statusId != 0 ? r->statusId == statusId : r->threadId == thread;  // ids above 0xFFFF match nothing
-}
-
-// The search of the exported lookup without the common record: table, then
-// overflow.
-ThrdStatus* Search(uint32_t statusId, uint32_t thread) LLC_REQUIRES(g_ctrl.ctrlLock) {
-  if (g_ctrl.tableInUse != 0) {
-    for (uint32_t i = 0; i < g_ctrl.tableSize; ++i) {
-      if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
-    }
-  }
-  if (g_ctrl.overflowInUse != 0) {
-    for (uint32_t i = 0; i < g_ctrl.overflowSlots; ++i) {
-      ThrdStatus* r = g_ctrl.overflow[i];
-      if (r != nullptr && Matches(r, statusId, thread)) return r;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool ErrorHandleUsable(ThrdStatHandle handle) {
-  if (handle == nullptr || !ControlUsable() || (g_ctrl.ctrlFlags & kCtrlCtrlLock) == 0) return false;
+  if (handle == nullptr || !ControlUsable() || CtrlLockIfAny() == nullptr) return false;
   const ThrdStatus* r = RecordOfHandle(handle);
-  LockGuard ctrl(&g_ctrl.ctrlLock);  // activation and release change the flags under it
+  LockGuard ctrl(&g_traceCtrl.ctrlLock);  // activation and release change the flags under it
   return IsLiveRecord(r) && (handle->contextFlags & LLC_TRACE_CONTEXT_LOCK) != 0;
 }
 
@@ -51,18 +26,17 @@ uint32_t ThrdStatFindUnboundLocked(uint32_t statusId, uint32_t threadId, ThrdSta
   } else {
     // The calling thread's own record first, as the exported lookup does.
     ThrdStatus* own = SlotRecord();
-    if (own != nullptr && IsLiveRecord(own) &&
-        (statusId != 0 ? own->statusId == statusId : (threadId == 0 || own->threadId == threadId))) {
+    if (own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId)) {
       record = own;
     } else {
-      record = Search(statusId, threadId != 0 ? threadId : caller);
+      record = SearchRecords(statusId, threadId != 0 ? threadId : caller, false);
     }
   }
   if (record == nullptr) {
     return g_ctrl.tableInUse >= g_ctrl.tableSize ? LLC_E_MEMORY : LLC_E_INVALID;
   }
   // The owner check of the exported lookup without flags 0x010 and 0x100.
-  if (threadId == 0 && record != CommonRecord() && g_ctrl.iniInfo.checkThread != 0 &&
+  if (threadId == 0 && record != CommonRecord() && CheckThreadSetting() != 0 &&
       (record->recFlags & LLC_THRDSTAT_REC_CALLBACK_RUN) == 0 && record->threadId != caller) {
     return LLC_W_OTHER_THREAD;
   }

@@ -33,7 +33,7 @@ bool ErrorHandleUsable(ThrdStatHandle handle);
 // record or null. The Locked form expects ctrlLock held by the caller (lock
 // order: a record lock may be held, then ctrlLock); the other takes it.
 uint32_t ThrdStatFindUnboundLocked(uint32_t statusId, uint32_t threadId, ThrdStatus** out)
-    LLC_REQUIRES(g_ctrl.ctrlLock);
+    LLC_REQUIRES(g_traceCtrl.ctrlLock);
 uint32_t ThrdStatFindUnbound(uint32_t statusId, uint32_t threadId, ThrdStatus** out);
 
 // Record selection of the read, clear and restore calls: the handle's own

@@ -30,13 +30,23 @@ inline void SetSlot(ThrdStatus* record) {
 // Index of a record of the table (0 to N, N = the common record), or -1.
 int TableIndex(const ThrdStatus* record);
 // Index of an allocated overflow record, or -1 (under ctrlLock).
-int OverflowIndex(const ThrdStatus* record) LLC_REQUIRES(g_ctrl.ctrlLock);
+int OverflowIndex(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrlLock);
 // A record that the control holds now: in the table or allocated in the
 // overflow array (under ctrlLock). Guards against pointers that a release by
 // another thread has left dangling in a thread-local slot.
-inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_ctrl.ctrlLock) {
+inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   return TableIndex(record) >= 0 || OverflowIndex(record) >= 0;
 }
+
+// Whether the record in the calling thread's slot answers a lookup without a
+// search: by its status id when one is given, else when no thread or its
+// own thread is asked for.
+bool SlotRecordFits(const ThrdStatus* record, uint32_t statusId, uint32_t threadId);
+// The search of LLCThrdStat_GetThrdStatus: the table, then the overflow
+// records, then (with `common`) the common record. A record matches by its
+// status id when one is given (only values up to 0xFFFF can match), else by
+// its bound thread.
+ThrdStatus* SearchRecords(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES(g_traceCtrl.ctrlLock);
 
 uint32_t ThrdStatCreateCtrl(uint32_t tableRecords);
 void ThrdStatFreeCtrl();
@@ -44,6 +54,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
                      ThrdStatHandle* outHandle, LLCErrorDetail* detail);
 void ThrdStatRelease(ThrdStatus* record, uint32_t flags);
 void ThrdStatExecEndCallBack(ThrdStatus* record);
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback);
 
 // LLCThrdStat_FreeCtrl from inside an end callback is put off: PutOffFreeCtrl
 // notes the request and tells whether it was put off (this thread runs a

@@ -31,7 +31,7 @@ class InCallback {
 
 // Clears a bound record and gives its memory back (under ctrlLock). A record
 // that another thread released meanwhile is left alone.
-void ClearRecord(ThrdStatus* r) LLC_REQUIRES(g_ctrl.ctrlLock) {
+void ClearRecord(ThrdStatus* r) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   int tableIndex = TableIndex(r);
   int overflowIndex = tableIndex < 0 ? OverflowIndex(r) : -1;
   if ((tableIndex < 0 && overflowIndex < 0) || r->threadId == 0) return;
@@ -59,7 +59,7 @@ void ClearRecord(ThrdStatus* r) LLC_REQUIRES(g_ctrl.ctrlLock) {
 void RunEndCallBack(ThrdStatus* record, bool releasing) {
   LLCThrdEndCallBack callback = nullptr;
   {
-    LockGuard lock(&g_ctrl.ctrlLock);
+    LockGuard lock(&g_traceCtrl.ctrlLock);
     if (record == nullptr) record = g_ctrl.perThread == 0 ? &g_ctrl.table[0] : SlotRecord();
     if (record == nullptr || !IsLiveRecord(record) || !RecordActive(record)) return;
     if (!releasing && (record->recFlags & LLC_THRDSTAT_REC_RELEASING)) return;
@@ -84,14 +84,14 @@ void ThrdStatRelease(ThrdStatus* record, uint32_t flags) {
   if (record == nullptr) return;
   const bool force = (flags & LLC_THRDSTAT_FORCE) != 0;
   {
-    LockGuard lock(&g_ctrl.ctrlLock);
+    LockGuard lock(&g_traceCtrl.ctrlLock);
     if (!IsLiveRecord(record) || record->threadId == 0) return;
     // Its release is under way: another thread's, or this one's with the
     // call coming from the record's own callback. Releasing it again would
     // run the callback again and clear the record under that release.
     if (record->recFlags & LLC_THRDSTAT_REC_RELEASING) return;
     if (!force && g_ctrl.perThread == 0 &&
-        !(g_ctrl.iniInfo.checkThread != 0 && record != CommonRecord()))
+        !(CheckThreadSetting() != 0 && record != CommonRecord()))
       return;
     if (record->useCount > 0) --record->useCount;
     if (!force && record->useCount > 0) return;
@@ -102,7 +102,7 @@ void ThrdStatRelease(ThrdStatus* record, uint32_t flags) {
   if ((flags & LLC_THRDSTAT_KEEP_SLOT) == 0) SetSlot(nullptr);
   if (RecordActive(record)) LLCTrace_Output(HandleOfRecord(record), 1, 1);
 
-  LockGuard lock(&g_ctrl.ctrlLock);
+  LockGuard lock(&g_traceCtrl.ctrlLock);
   ClearRecord(record);
 }
 
@@ -110,6 +110,8 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
   if (!ControlUsable()) return;
   RunEndCallBack(record, false);
 }
+
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) { g_ctrl.endCallBack = callback; }
 
 bool PutOffFreeCtrl() {
   if (t_callbackDepth == 0) return false;

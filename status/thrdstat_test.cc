@@ -47,11 +47,13 @@ TEST_F(Thrd, CreationNeedsSettingsAndHappensOnce) {
   LoadSettings(1, 0);
   EXPECT_EQ(LLCTrace_GetIniInfoStatus(), 1u);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(4), LLC_OK);
-  EXPECT_EQ(g_ctrl.ctrlFlags, kCtrlCreated | kCtrlFileLock | kCtrlCtrlLock | kCtrlComplete);
+  EXPECT_EQ(g_ctrl.ctrlFlags, kCtrlCreated | kCtrlComplete);
+  EXPECT_EQ(g_ctrl.trace.lockFlags, kFileLockReady | kCtrlLockReady);
   EXPECT_EQ(LLCThrdStat_CreateCtrl(4), LLC_E_INVALID);
   EXPECT_EQ(LLCThrdStat_FreeCtrl(), LLC_OK);
   EXPECT_EQ(LLCTrace_GetIniInfoStatus(), 0u);
   EXPECT_EQ(g_ctrl.ctrlFlags, 0u);
+  EXPECT_EQ(g_ctrl.trace.lockFlags, 0u);
   EXPECT_EQ(LLCThrdStat_CreateCtrl(4), LLC_E_INVALID);  // the settings went with the control
 }
 

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "status/control.h"
-#include "status/seams.h"
+#include "llc/memory.h"
+#include "base/test_hooks.h"
+#include "trace/trace_ctrl.h"
 
 namespace llc {
 namespace {
@@ -28,7 +29,7 @@ uint32_t TraceContextActivate(ThrdStatus* record, LLCErrorDetail* detail) {
   if (c.errorText == nullptr) {
     // One block: the error text, then the ring of traceBuffer, then that of
     // historyBuffer. Sizes whose sum does not fit 32 bits cannot be had.
-    uint64_t size = uint64_t{LLC_TRACE_ERROR_TEXT_BYTES} + g_ctrl.iniInfo.traceBufferBytes + g_ctrl.iniInfo.historyBufferBytes;
+    uint64_t size = uint64_t{LLC_TRACE_ERROR_TEXT_BYTES} + g_traceCtrl.iniInfo.traceBufferBytes + g_traceCtrl.iniInfo.historyBufferBytes;
     void* block = size <= UINT32_MAX ? LLCMAlloc(static_cast<uint32_t>(size)) : nullptr;
     if (block == nullptr) {
       uint32_t asked = size <= UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
@@ -36,35 +37,35 @@ uint32_t TraceContextActivate(ThrdStatus* record, LLCErrorDetail* detail) {
     }
     std::memset(block, 0, static_cast<size_t>(size));
     c.errorText = static_cast<char*>(block);
-    size_t len = strnlen(g_ctrl.defaultErrorText, LLC_TRACE_ERROR_TEXT_BYTES - 1);
-    std::memcpy(c.errorText, g_ctrl.defaultErrorText, len);
+    size_t len = strnlen(g_traceCtrl.defaultErrorText, LLC_TRACE_ERROR_TEXT_BYTES - 1);
+    std::memcpy(c.errorText, g_traceCtrl.defaultErrorText, len);
     c.errorTextLen = static_cast<uint16_t>(len);
     auto* rings = static_cast<uint8_t*>(block) + LLC_TRACE_ERROR_TEXT_BYTES;
-    bool haveRings = g_ctrl.iniInfo.traceBufferBytes != 0;
+    bool haveRings = g_traceCtrl.iniInfo.traceBufferBytes != 0;
     c.traceBuffer.data = haveRings ? rings : nullptr;
-    c.historyBuffer.data = haveRings ? rings + g_ctrl.iniInfo.traceBufferBytes : nullptr;
+    c.historyBuffer.data = haveRings ? rings + g_traceCtrl.iniInfo.traceBufferBytes : nullptr;
     // Each buffer keeps the ring size its storage was made for, also when a
     // later activation reuses the block under changed settings.
-    c.traceBuffer.size = haveRings ? g_ctrl.iniInfo.traceBufferBytes : 0;
-    c.historyBuffer.size = haveRings ? g_ctrl.iniInfo.historyBufferBytes : 0;
+    c.traceBuffer.size = haveRings ? g_traceCtrl.iniInfo.traceBufferBytes : 0;
+    c.historyBuffer.size = haveRings ? g_traceCtrl.iniInfo.historyBufferBytes : 0;
     c.contextFlags |= LLC_TRACE_CONTEXT_STORAGE;
   }
 
-  c.outputFunc = g_ctrl.iniInfo.outputFunc;
-  std::memcpy(c.filePath, g_ctrl.iniInfo.tracePath, sizeof c.filePath);
-  c.extPos = g_ctrl.iniInfo.extPos;
-  c.generations = g_ctrl.iniInfo.generations;
-  c.maxFileBytes = g_ctrl.iniInfo.maxFileBytes;
-  c.level = g_ctrl.iniInfo.level;
-  c.traceBuffer.mask = g_ctrl.iniInfo.traceMask;
-  c.traceBuffer.flags = g_ctrl.iniInfo.traceFlags;
-  c.historyBuffer.mask = g_ctrl.iniInfo.historyMask;
-  c.historyBuffer.flags = g_ctrl.iniInfo.historyFlags;
+  c.outputFunc = g_traceCtrl.iniInfo.outputFunc;
+  std::memcpy(c.filePath, g_traceCtrl.iniInfo.tracePath, sizeof c.filePath);
+  c.extPos = g_traceCtrl.iniInfo.extPos;
+  c.generations = g_traceCtrl.iniInfo.generations;
+  c.maxFileBytes = g_traceCtrl.iniInfo.maxFileBytes;
+  c.level = g_traceCtrl.iniInfo.level;
+  c.traceBuffer.mask = g_traceCtrl.iniInfo.traceMask;
+  c.traceBuffer.flags = g_traceCtrl.iniInfo.traceFlags;
+  c.historyBuffer.mask = g_traceCtrl.iniInfo.historyMask;
+  c.historyBuffer.flags = g_traceCtrl.iniInfo.historyFlags;
   for (TraceBuffer* b : {&c.traceBuffer, &c.historyBuffer}) b->writePos = b->olderStart = b->olderEnd = 0;
 
   if ((c.contextFlags & LLC_TRACE_CONTEXT_LOCK) == 0) {
     uint32_t exceptionCode = 0;
-    if (uint32_t rc = InitControlLock(&c.lock, &exceptionCode); rc != 0)
+    if (uint32_t rc = InitLock(&c.lock, &exceptionCode); rc != 0)
       return ActivationFailed(record, rc, LLCErrorDetail{{0, exceptionCode, 8, 0}}, detail);
     c.contextFlags |= LLC_TRACE_CONTEXT_LOCK;
   }

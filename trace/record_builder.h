@@ -32,7 +32,7 @@ void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b
 
 // The common gate of the entry points: a handle, an active context, and a
 // level not above the context's threshold.
-inline bool TraceGate(ThrdStatHandle handle, uint32_t level) {
+[[gnu::always_inline]] inline bool TraceGate(ThrdStatHandle handle, uint32_t level) {
   if (handle == nullptr) return false;
   return ContextActive(handle) && level <= ContextLevel(handle);
 }

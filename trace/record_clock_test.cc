@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "port/port.h"
-#include "status/control.h"
+#include "trace/trace_ctrl.h"
 
 namespace llc::trace {
 namespace {

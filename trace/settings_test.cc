@@ -22,7 +22,7 @@ uint32_t Output(uint32_t, uint32_t, uint32_t, const void*, const void*, uint32_t
 
 TEST_F(TraceSettings, StoresTheSettingsAndSizesTheRings) {
   LLCTrace_SetIniInfo(&Output, 1, 7, "/var/log", "trace.bin", 3, 100, 0x15, 9, 3, 0);
-  const TraceIniInfo& s = g_ctrl.iniInfo;
+  const TraceIniInfo& s = g_traceCtrl.iniInfo;
   EXPECT_EQ(s.iniInfoSet, 1);
   EXPECT_EQ(s.perThreadStatus, 1);
   EXPECT_EQ(s.checkThread, 7u);
@@ -66,7 +66,7 @@ TEST_F(TraceSettings, ActivationCopiesTheSettingsIntoTheContext) {
   const TraceContext& c = *l.handle;
   EXPECT_EQ(c.contextFlags, LLC_TRACE_CONTEXT_STORAGE | LLC_TRACE_CONTEXT_LOCK | LLC_TRACE_CONTEXT_ACTIVE);
   EXPECT_EQ(c.outputFunc, &Output);
-  EXPECT_EQ(std::memcmp(c.filePath, g_ctrl.iniInfo.tracePath, sizeof c.filePath), 0);
+  EXPECT_EQ(std::memcmp(c.filePath, g_traceCtrl.iniInfo.tracePath, sizeof c.filePath), 0);
   EXPECT_EQ(c.extPos, 14);
   EXPECT_EQ(c.generations, 3);
   EXPECT_EQ(c.maxFileBytes, 102400u);
@@ -92,9 +92,9 @@ TEST_F(TraceSettings, ActivationCopiesTheSettingsIntoTheContext) {
 
 TEST_F(TraceSettings, MaskZeroGivesNoRingsAndNoHistory) {
   LoadSettings(1, 0, /*mask=*/0, /*ringKiB=*/4);
-  EXPECT_EQ(g_ctrl.iniInfo.historyMask, 0u);
-  EXPECT_EQ(g_ctrl.iniInfo.traceBufferBytes, 0u);
-  EXPECT_EQ(g_ctrl.iniInfo.historyBufferBytes, 0u);
+  EXPECT_EQ(g_traceCtrl.iniInfo.historyMask, 0u);
+  EXPECT_EQ(g_traceCtrl.iniInfo.traceBufferBytes, 0u);
+  EXPECT_EQ(g_traceCtrl.iniInfo.historyBufferBytes, 0u);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(1), LLC_OK);
   llc::testing::FailAllocationAfter(0);  // shows the size asked for: 512 alone
   Lookup failed = Get(0, 0, LLC_THRDSTAT_CREATE);
@@ -211,7 +211,7 @@ TEST_F(TraceContextCalls, ErrorTextsAreCutTo511) {
 
   // Without an active context the text is the default for later contexts.
   LLCTrace_SetErrorString(nullptr, text.c_str());
-  EXPECT_EQ(std::strlen(g_ctrl.defaultErrorText), 511u);
+  EXPECT_EQ(std::strlen(g_traceCtrl.defaultErrorText), 511u);
   Worker other;
   other.Run([] {
     Lookup l = Get(0, 0, LLC_THRDSTAT_CREATE);
@@ -219,7 +219,7 @@ TEST_F(TraceContextCalls, ErrorTextsAreCutTo511) {
     EXPECT_EQ(std::strlen(l.handle->errorText), 511u);
   });
   LLCTrace_SetErrorString(nullptr, nullptr);
-  EXPECT_STREQ(g_ctrl.defaultErrorText, "");
+  EXPECT_STREQ(g_traceCtrl.defaultErrorText, "");
 }
 
 TEST_F(TraceContextCalls, AttachHandleIsStoredInTheRecord) {

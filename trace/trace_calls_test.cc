@@ -12,7 +12,7 @@
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
 #include "port/port.h"
-#include "status/control.h"
+#include "trace/trace_ctrl.h"
 #include "trace/format.h"
 #include "trace/reader.h"
 #include "trace/record_builder.h"
@@ -44,15 +44,15 @@ class TraceCalls : public ::testing::Test {
   void SetUp() override {
     path_ = dir_.File("calls.trc");
     // The control's parts that the builder uses.
-    ASSERT_EQ(port::MutexInit(&g_ctrl.fileLock), 0);
-    ASSERT_EQ(port::MutexInit(&g_ctrl.ctrlLock), 0);
-    g_ctrl.ctrlFlags = kCtrlFileLock | kCtrlCtrlLock;
-    g_ctrl.bigScratch = scratch_.data();
+    ASSERT_EQ(port::MutexInit(&g_traceCtrl.fileLock), 0);
+    ASSERT_EQ(port::MutexInit(&g_traceCtrl.ctrlLock), 0);
+    g_traceCtrl.lockFlags = kFileLockReady | kCtrlLockReady;
+    g_traceCtrl.bigScratch = scratch_.data();
     g_perfFreq = port::PerfFrequency();
-    std::snprintf(g_ctrl.iniInfo.tracePath, sizeof g_ctrl.iniInfo.tracePath, "%s/free.trc", dir_.c_str());
-    g_ctrl.iniInfo.extPos = static_cast<uint8_t>(std::strlen(g_ctrl.iniInfo.tracePath) - 4);
-    g_ctrl.iniInfo.maxFileBytes = 1 << 20;
-    g_ctrl.iniInfo.traceMask = 0x1F;
+    std::snprintf(g_traceCtrl.iniInfo.tracePath, sizeof g_traceCtrl.iniInfo.tracePath, "%s/free.trc", dir_.c_str());
+    g_traceCtrl.iniInfo.extPos = static_cast<uint8_t>(std::strlen(g_traceCtrl.iniInfo.tracePath) - 4);
+    g_traceCtrl.iniInfo.maxFileBytes = 1 << 20;
+    g_traceCtrl.iniInfo.traceMask = 0x1F;
     // An active context: points and texts (classes 0x4, 0x10, 0x1, 0x8) go
     // to the file at once, the history ring takes everything.
     std::memset(&record_, 0, sizeof record_);
@@ -72,9 +72,9 @@ class TraceCalls : public ::testing::Test {
   }
   void TearDown() override {
     port::MutexDestroy(&record_.traceContext.lock);
-    port::MutexDestroy(&g_ctrl.fileLock);
-    port::MutexDestroy(&g_ctrl.ctrlLock);
-    std::memset(&g_ctrl, 0, sizeof g_ctrl);
+    port::MutexDestroy(&g_traceCtrl.fileLock);
+    port::MutexDestroy(&g_traceCtrl.ctrlLock);
+    std::memset(static_cast<void*>(&g_traceCtrl), 0, sizeof g_traceCtrl);
     g_caught = nullptr;
   }
   std::vector<Record> Read(const std::string& path) {
@@ -298,13 +298,13 @@ TEST_F(TraceCalls, RecordsWithoutAContext) {
   EXPECT_EQ(recs[0].statusId, 0);
   EXPECT_EQ(recs[0].ownerThreadId, 0u);
   EXPECT_EQ(recs[0].Text(), "0123456789");
-  g_ctrl.iniInfo.traceMask = 0;  // the master switch
+  g_traceCtrl.iniInfo.traceMask = 0;  // the master switch
   TraceRecordBuild(nullptr, 10, 2, 32, 0, "0123456789", 10);
   EXPECT_EQ(Read(dir_.File("free.trc")).size(), 1u);
   std::vector<Caught> caught;
   g_caught = &caught;
-  g_ctrl.iniInfo.traceMask = 1;
-  g_ctrl.iniInfo.outputFunc = Catch;
+  g_traceCtrl.iniInfo.traceMask = 1;
+  g_traceCtrl.iniInfo.outputFunc = Catch;
   TraceRecordBuild(nullptr, 11, 2, 32, 0, "0123456789", 10);
   EXPECT_EQ(caught.size(), 1u);
   EXPECT_EQ(Read(dir_.File("free.trc")).size(), 1u);

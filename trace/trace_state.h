@@ -1,5 +1,5 @@
-// What the record builder and the trace calls need of the thread status
-// control and of a context: small accessors over ThrdStatCtrl, ThrdStatus
+// What the record builder and the trace calls need of the trace's part of
+// the control and of a context: small accessors over TraceCtrl, ThrdStatus
 // and TraceContext, so that the builder reads like its algorithm.
 #ifndef LLC_TRACE_TRACE_STATE_H_
 #define LLC_TRACE_TRACE_STATE_H_
@@ -10,8 +10,9 @@
 #include "base/lock.h"
 #include "llc/thrdstat.h"
 #include "llc/trace.h"
-#include "status/control.h"
+#include "trace/context.h"
 #include "trace/file_writer.h"
+#include "trace/trace_ctrl.h"
 
 namespace llc::trace {
 
@@ -29,8 +30,8 @@ inline void RecordIds(TraceContext* ctx, uint16_t* statusId, uint32_t* owner) {
   *owner = record->threadId;
 }
 
-inline uint16_t& CtrlTraceSeq() { return g_ctrl.traceSeq; }
-inline uint8_t* CtrlBigScratch() { return g_ctrl.bigScratch; }
+inline uint16_t& CtrlTraceSeq() { return g_traceCtrl.traceSeq; }
+inline uint8_t* CtrlBigScratch() { return g_traceCtrl.bigScratch; }
 inline uint64_t PerfFrequency() { return ::llc::g_perfFreq; }
 
 inline FileTarget ContextFileTarget(const TraceContext* ctx) {
@@ -54,13 +55,13 @@ struct SettingsCopy {
 };
 inline void CopySettings(SettingsCopy* out) {
   LockGuard lock(::llc::CtrlLockIfAny(), kIfAny);
-  out->traceMask = g_ctrl.iniInfo.traceMask;
-  out->outputFunc = g_ctrl.iniInfo.outputFunc;
-  std::memcpy(out->tracePath, g_ctrl.iniInfo.tracePath, sizeof out->tracePath);
+  out->traceMask = g_traceCtrl.iniInfo.traceMask;
+  out->outputFunc = g_traceCtrl.iniInfo.outputFunc;
+  std::memcpy(out->tracePath, g_traceCtrl.iniInfo.tracePath, sizeof out->tracePath);
   out->tracePath[sizeof out->tracePath - 1] = '\0';
-  out->extPos = g_ctrl.iniInfo.extPos;
-  out->generations = g_ctrl.iniInfo.generations;
-  out->maxFileBytes = g_ctrl.iniInfo.maxFileBytes;
+  out->extPos = g_traceCtrl.iniInfo.extPos;
+  out->generations = g_traceCtrl.iniInfo.generations;
+  out->maxFileBytes = g_traceCtrl.iniInfo.maxFileBytes;
 }
 
 inline void CallOutput(TraceOutputFunc fn, uint32_t id, uint32_t kind, uint32_t category, const uint8_t* data,

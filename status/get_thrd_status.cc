@@ -13,34 +13,9 @@ constexpr LLCErrorDetail Detail(uint32_t d0, uint32_t d1, uint32_t d2, uint32_t 
   return LLCErrorDetail{{d0, d1, d2, d3}};
 }
 
-// A record matches a lookup by its status id when one is given (only values
-// up to 0xFFFF can match), else by its bound thread.
-bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
-  return statusId != 0 ? r->statusId == statusId : r->threadId == thread;
-}
-
-// The test that the record in the calling thread's slot must pass to be
-// taken without a search.
-bool SlotRecordFits(const ThrdStatus* r, uint32_t statusId, uint32_t threadId) {
-  if (statusId != 0) return r->statusId == statusId;
-  return threadId == 0 || r->threadId == threadId;
-}
-
-// Search of step 6: table, then overflow, then the common record.
-ThrdStatus* Search(uint32_t statusId, uint32_t thread, bool common) LLC_REQUIRES(g_ctrl.ctrlLock) {
-  if (g_ctrl.tableInUse != 0)
-    for (int i = 0; i < g_ctrl.tableSize; ++i)
-      if (Matches(&g_ctrl.table[i], statusId, thread)) return &g_ctrl.table[i];
-  if (g_ctrl.overflowInUse != 0)
-    for (int i = 0; i < g_ctrl.overflowSlots; ++i)
-      if (ThrdStatus* r = g_ctrl.overflow[i]; r != nullptr && Matches(r, statusId, thread)) return r;
-  if (common) return CommonRecord();
-  return nullptr;
-}
-
 // A record to bind: the first free table record while the table has room,
 // else a new overflow record (at most 10 of them).
-uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_ctrl.ctrlLock) {
+uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (g_ctrl.tableInUse < g_ctrl.tableSize)
     for (int i = 0; i < g_ctrl.tableSize; ++i)
       if (g_ctrl.table[i].threadId == 0) {
@@ -85,7 +60,7 @@ uint32_t NewRecord(ThrdStatus** out, LLCErrorDetail* detail) LLC_REQUIRES(g_ctrl
 
 // Binds a free record to the calling thread, after its activation whether
 // that succeeded or not, and puts it in the thread's slot.
-void Bind(ThrdStatus* r, uint32_t caller, bool common) LLC_REQUIRES(g_ctrl.ctrlLock) {
+void Bind(ThrdStatus* r, uint32_t caller, bool common) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   if (r->threadId == 0) {
     ++r->useCount;
     r->threadId = caller;
@@ -127,7 +102,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
   uint8_t recFlags = 0;
   uint32_t checkThread = 0;
   {
-    LockGuard lock(&g_ctrl.ctrlLock);
+    LockGuard lock(&g_traceCtrl.ctrlLock);
     // The candidate. The slot's record is checked under the lock so that a
     // record released by another thread is never read after its release.
     bool chosen = false;
@@ -146,7 +121,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
     chosen = record != nullptr;
 
     if (record == nullptr) {
-      record = Search(statusId, threadId != 0 ? threadId : caller, common);
+      record = SearchRecords(statusId, threadId != 0 ? threadId : caller, common);
       if (record == nullptr) {
         if (create) {
           result = NewRecord(&record, detail);
@@ -171,7 +146,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
       owner = record->threadId;
       recFlags = record->recFlags;
     }
-    checkThread = g_ctrl.iniInfo.checkThread;
+    checkThread = CheckThreadSetting();
   }
 
   if (record != nullptr && threadId == 0 && record != CommonRecord() && checkThread != 0 &&

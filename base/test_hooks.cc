@@ -1,10 +1,8 @@
-// Test seams for lock initialisation and the thread-local slot. Without
-// LLC_TEST_HOOKS they are constants and these are the plain calls; with it,
-// off unless a test turns them on.
-#include "status/seams.h"
-
+// The lock-initialisation and thread-local-slot hooks: the control's two
+// locks, every record's lock and the control's thread-local slot are made
+// through these calls, which a test can make fail where the platform cannot
+// be made to fail on demand. Without LLC_TEST_HOOKS they are the plain calls.
 #include "base/test_hooks.h"
-#include "status/control.h"
 
 namespace llc {
 namespace {
@@ -16,7 +14,7 @@ TestSwitch<int, 0> g_tlsError;
 
 }  // namespace
 
-uint32_t InitControlLock(LLC_CRITICAL_SECTION* cs, uint32_t* exceptionCode) {
+uint32_t InitLock(LLC_CRITICAL_SECTION* cs, uint32_t* exceptionCode) {
   if (g_lockFailure.Fires()) {
     *exceptionCode = g_lockError.Get();
     return g_lockResult.Get();
@@ -24,7 +22,7 @@ uint32_t InitControlLock(LLC_CRITICAL_SECTION* cs, uint32_t* exceptionCode) {
   return LLC_InitializeCriticalSection(cs, exceptionCode);
 }
 
-int AllocControlSlot(port::TlsSlot* slot) {
+int AllocTlsSlot(port::TlsSlot* slot) {
   int error = g_tlsError.Exchange(0);
   if (error != 0) return error;
   return port::TlsAlloc(slot);
