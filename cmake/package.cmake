@@ -81,9 +81,15 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${LLC_DEB_NAME_tools})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${LLC_DEB_NAME_lib} (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "tools for the trace, settings and image files of libllc
-llc-trace shows, filters, follows and checks the binary trace files that
-libllc writes; llc-profile seals, opens, queries and dumps its settings
-files, plain or encrypted; llc-jpeg decodes JPEG files into grey BMP files
-with the library's decoder and describes their frames.")
+llc-trace reads the binary trace files that libllc writes: it shows,
+filters, checks and summarises them, puts the records of many files and
+their generations into time order once each, follows a log across
+rotations, exports the records as Chrome trace-event JSON (Perfetto,
+chrome://tracing) or JSON Lines, and draws them as an SVG timeline.
+llc-profile seals (format 1 or 2), reseals, opens, queries, dumps and checks
+the library's settings files, plain or encrypted, and makes deployment key
+files. llc-jpeg decodes JPEG files (baseline, extended or progressive,
+Huffman or arithmetic coded) into grey BMP files or compensation images with
+the library's decoder, and describes their frames.")
 
 include(CPack)

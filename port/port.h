@@ -156,15 +156,17 @@ Event* EventCreate(bool manualReset, bool initialState, const char* name, int* e
 int EventSet(Event* e);
 int EventReset(Event* e);
 
-// Waits shared by events and threads: 0 signalled, 258 timed out, anything
-// else failed with *error set. timeout 0xFFFFFFFF waits forever.
+// Waits shared by events and threads: 0 signalled, 258 timed out (*error the
+// system's time-out number: ETIMEDOUT, ERROR_TIMEOUT), anything else failed
+// with *error set. timeout 0xFFFFFFFF waits forever.
 constexpr uint32_t kWaitSignalled = 0;
 constexpr uint32_t kWaitTimeout = 258;
 constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 uint32_t WaitEvent(Event* e, uint32_t timeoutMs, int* error);
 uint32_t WaitThread(Thread* t, uint32_t timeoutMs, int* error);
-// Ends a thread as far as the platform allows; see posix/thread.cc.
+// Ends a thread as far as the platform allows; see posix/thread.cc. The
+// exit code becomes the thread's on Windows; POSIX keeps none.
 int ThreadTerminate(Thread* t, uint32_t exitCode);
 // Closes an event or thread handle (both are handles to the caller).
 int HandleClose(void* handle);
@@ -220,6 +222,9 @@ int FileSize(FileHandle f, uint64_t* size);
 int FileSetLength(FileHandle f, uint64_t length);
 // An exclusive lock on a byte range, waiting as long as it takes. It excludes
 // other processes and other handles of the same file in this process.
+// Unlocking a range that the handle does not hold gives 0 on POSIX and an
+// error on Windows (ERROR_NOT_LOCKED; Wine says ERROR_LOCK_VIOLATION);
+// callers unlock only what they locked.
 int FileLockRange(FileHandle f, uint64_t offset, uint64_t length);
 int FileUnlockRange(FileHandle f, uint64_t offset, uint64_t length);
 // The byte that trace files and LLC_FileLockStart lock.

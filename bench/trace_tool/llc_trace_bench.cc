@@ -173,8 +173,10 @@ int main(int argc, char** argv) {
   const double share = static_cast<double>(std::max(g_sortPeakKiB, g_exportPeakKiB)) * 1024 / input;
   std::printf("bench llc_trace_sort_1gib_memory: ratio %.3f (target <= 0.25) %s\n", share,
               share <= 0.25 ? "ok" : "short");
-  std::printf("(input %.0f MiB in %d files; cat-level read %.2f s; show --sort --unique %.2f s, peak %ld MiB; "
-              "export %.2f s, peak %ld MiB)\n",
-              input / (1 << 20), kFiles, g_cat, g_sort, g_sortPeakKiB / 1024, g_export, g_exportPeakKiB / 1024);
+  const double mib = input / (1 << 20);
+  std::printf("(input %.0f MiB in %d files; cat-level read %.2f s; show --sort --unique %.2f s (%.0f MiB/s), peak %ld "
+              "MiB; export %.2f s (%.0f MiB/s), peak %ld MiB)\n",
+              mib, kFiles, g_cat, g_sort, mib / g_sort, g_sortPeakKiB / 1024, g_export, mib / g_export,
+              g_exportPeakKiB / 1024);
   return 0;
 }

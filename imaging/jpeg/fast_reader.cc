@@ -1,7 +1,9 @@
-// The entropy decoder's fast path for plain scan data (no 0xFF byte near
-// the reader): the bits are read straight from the stream while the exact
-// reader's refill schedule is kept as arithmetic, so that every block comes
-// out as the exact reader (huffman.cc) would decode it, bit for bit.
+// The entropy decoder's fast path: symbols and values are read from a copy
+// of the scan data with its stuffed bytes taken out (the window), through
+// the AC tables' 12-bit lookahead (fastAcWide), while the exact reader's
+// refill schedule is kept as arithmetic, so that every block comes out as
+// the exact reader (huffman.cc) would decode it, bit for bit; markers are
+// left to the exact reader.
 #include "imaging/jpeg/fast_reader.h"
 
 #include <cstring>

@@ -1,4 +1,7 @@
-// The fault guard and page memory of the platform layer.
+// The POSIX fault guard and page memory: the signals, the host's handlers
+// around a guard, and the large-block mappings. What both backends promise
+// (results, faults as codes, nesting, threads, zeroed pages) is in
+// port/port_test.cc.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,12 +25,6 @@ int Nested(void* arg) {
   int inner = 0;
   uint32_t code = RunGuarded(ReadPage, arg, &inner);
   return static_cast<int>(code == kFaultAccess);
-}
-
-TEST(FaultGuard, PassesTheResult) {
-  int value = 42, result = 0;
-  EXPECT_EQ(RunGuarded(ReturnArg, &value, &result), 0u);
-  EXPECT_EQ(result, 42);
 }
 
 TEST(FaultGuard, TurnsFaultsIntoCodes) {
@@ -154,19 +151,6 @@ TEST(FaultGuard, StackOverflowOutsideAGuardReachesTheHostOnItsAltStack) {
         Recurse(nullptr, 0);
       },
       ::testing::ExitedWithCode(42), "");
-}
-
-TEST(Pages, ZeroedAlignedAndReleased) {
-  size_t page = PageSize();
-  EXPECT_GE(page, 4096u);
-  EXPECT_EQ(PagesAlloc(0), nullptr);
-  uint8_t* p = static_cast<uint8_t*>(PagesAlloc(3 * page + 1));
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % page, 0u);
-  for (size_t i = 0; i < 3 * page + 1; i += 511) EXPECT_EQ(p[i], 0);
-  std::memset(p, 1, 3 * page + 1);
-  PagesFree(p, 3 * page + 1);
-  PagesFree(nullptr, 10);
 }
 
 // Large blocks are aligned to 2 MiB and hold exactly their own pages: the

@@ -1,3 +1,6 @@
+// The POSIX backend's own cases: what only Linux can show (the pid as the
+// main thread's id, forks, links, FIFOs and devices, modes and owners, the
+// pthread emulation of events). The shared contract is port/port_test.cc.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -7,8 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,20 +20,8 @@
 
 namespace {
 
-std::string TempPath(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/llc_port_" + std::to_string(getpid()) + "_" + name;
-}
-
-TEST(PortIds, ThreadIdsAreKernelIdsAndNonZero) {
-  uint32_t main = llc::port::CurrentThreadId();
-  EXPECT_NE(main, 0u);
-  EXPECT_EQ(main, static_cast<uint32_t>(getpid()));  // the main thread's id is the pid
-  uint32_t other = 0;
-  std::thread([&] { other = llc::port::CurrentThreadId(); }).join();
-  EXPECT_NE(other, 0u);
-  EXPECT_NE(other, main);
-  EXPECT_EQ(llc::port::CurrentProcessId(), static_cast<uint32_t>(getpid()));
+TEST(PortIds, MainThreadIdIsTheProcessId) {
+  EXPECT_EQ(llc::port::CurrentThreadId(), static_cast<uint32_t>(getpid()));
 }
 
 TEST(PortIds, ForkedChildSeesItsOwnIds) {
@@ -49,51 +38,6 @@ TEST(PortIds, ForkedChildSeesItsOwnIds) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(PortTls, SlotIsPerThread) {
-  llc::port::TlsSlot slot{};
-  ASSERT_EQ(llc::port::TlsAlloc(&slot), 0);
-  int a = 1, b = 2;
-  llc::port::TlsSet(slot, &a);
-  std::thread([&] {
-    EXPECT_EQ(llc::port::TlsGet(slot), nullptr);
-    llc::port::TlsSet(slot, &b);
-    EXPECT_EQ(llc::port::TlsGet(slot), &b);
-  }).join();
-  EXPECT_EQ(llc::port::TlsGet(slot), &a);
-  llc::port::TlsFree(slot);
-}
-
-TEST(PortFile, PositionedIoAndLength) {
-  std::string path = TempPath("io");
-  llc::port::FileDelete(path.c_str());
-  int err = -1;
-  auto f = llc::port::FileOpen(path.c_str(), &err);
-  ASSERT_NE(f, llc::port::kInvalidFile);
-  EXPECT_EQ(err, 0);
-  std::size_t done = 0;
-  EXPECT_EQ(llc::port::FileWrite(f, "abcdef", 6, 10, &done), 0);
-  EXPECT_EQ(done, 6u);
-  uint64_t size = 0;
-  EXPECT_EQ(llc::port::FileSize(f, &size), 0);
-  EXPECT_EQ(size, 16u);
-  char buf[8] = {};
-  EXPECT_EQ(llc::port::FileRead(f, buf, 8, 12, &done), 0);
-  EXPECT_EQ(done, 4u);  // short at the end of the file
-  EXPECT_EQ(std::string(buf, 4), "cdef");
-  EXPECT_EQ(llc::port::FileSetLength(f, 0), 0);
-  EXPECT_EQ(llc::port::FileSize(f, &size), 0);
-  EXPECT_EQ(size, 0u);
-  llc::port::FileClose(f);
-  EXPECT_TRUE(llc::port::FileExists(path.c_str()));
-  std::string moved = path + ".moved";
-  EXPECT_EQ(llc::port::FileRename(path.c_str(), moved.c_str()), 0);
-  EXPECT_FALSE(llc::port::FileExists(path.c_str()));
-  EXPECT_TRUE(llc::port::FileExists(moved.c_str()));
-  EXPECT_EQ(llc::port::FileDelete(moved.c_str()), 0);
-  EXPECT_EQ(llc::port::FileOpen("/nonexistent-dir/x", &err), llc::port::kInvalidFile);
-  EXPECT_EQ(err, ENOENT);
-}
-
 std::string Contents(const std::string& path) {
   std::string s;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -105,8 +49,8 @@ std::string Contents(const std::string& path) {
 }
 
 // The opens that write refuse a link at the last component, even a dangling
-// one, and leave its target as it was; every open refuses a FIFO, a device
-// and a directory at once, without blocking.
+// one, and leave its target as it was; every open refuses a FIFO and a
+// device at once, without blocking (a directory: port/port_test.cc).
 TEST(PortFile, OpensKeepToRegularFilesAndNeverFollowAFinalLink) {
   llc::testing::ScopedTempDir dir("llc_port");
   const std::string victim = dir.File("victim"), link = dir.File("link"), dangling = dir.File("dangling"),
@@ -124,7 +68,6 @@ TEST(PortFile, OpensKeepToRegularFilesAndNeverFollowAFinalLink) {
     EXPECT_NE(err, 0);
     EXPECT_EQ(open(dangling.c_str(), &err), llc::port::kInvalidFile);
     EXPECT_EQ(open(fifo.c_str(), &err), llc::port::kInvalidFile);
-    EXPECT_EQ(open(dir.c_str(), &err), llc::port::kInvalidFile);
   }
   EXPECT_EQ(Contents(victim), "secret");
   EXPECT_FALSE(llc::port::FileExists(dir.File("nowhere").c_str()));
@@ -132,7 +75,7 @@ TEST(PortFile, OpensKeepToRegularFilesAndNeverFollowAFinalLink) {
   auto r = llc::port::FileOpenRead(link.c_str(), &err);
   EXPECT_NE(r, llc::port::kInvalidFile);
   llc::port::FileClose(r);
-  for (const char* other : {fifo.c_str(), dir.c_str(), "/dev/zero", "/dev/tty"}) {
+  for (const char* other : {fifo.c_str(), "/dev/zero", "/dev/tty"}) {
     EXPECT_EQ(llc::port::FileOpenRead(other, &err), llc::port::kInvalidFile) << other;
   }
   EXPECT_EQ(llc::port::FileOpen(fifo.c_str(), &err), llc::port::kInvalidFile);
@@ -155,16 +98,9 @@ TEST(PortFile, NewFilesTakeTheirModeThroughTheUmask) {
   int err = 0;
   auto a = llc::port::FileOpen(dir.File("open").c_str(), &err);
   auto b = llc::port::FileCreateExclusive(dir.File("exclusive").c_str(), 0600, &err);
-  auto c = llc::port::FileCreateExclusive(dir.File("exclusive").c_str(), 0600, &err);
-  int cErr = err;
   umask(old);
   ASSERT_NE(a, llc::port::kInvalidFile);
   ASSERT_NE(b, llc::port::kInvalidFile);
-  EXPECT_EQ(c, llc::port::kInvalidFile) << "an existing file is no new one";
-  EXPECT_EQ(cErr, EEXIST);
-  std::size_t done = 0;
-  EXPECT_EQ(llc::port::FileWrite(b, "x", 1, 0, &done), 0);
-  EXPECT_EQ(llc::port::FileSync(b), 0);
   struct stat st {};
   ASSERT_EQ(stat(dir.File("open").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);  // 0666 less the umask, as fopen gives
@@ -195,68 +131,16 @@ TEST(PortFile, PrivateFilesAreOwnerOnlyRegularFiles) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(llc::port::FileCheckPrivate(fd), llc::port::kFileNotPrivate);  // a directory
   close(fd);
-  // The directory sync takes the directory of a path, or the current one.
-  EXPECT_EQ(llc::port::DirectorySyncFor(dir.File("any").c_str()), 0);
-  EXPECT_EQ(llc::port::DirectorySyncFor("bare-name"), 0);
+  // The directory sync of a path in the root directory syncs the root.
   EXPECT_EQ(llc::port::DirectorySyncFor("/"), 0);
-  EXPECT_EQ(llc::port::DirectorySyncFor(dir.File("missing/any").c_str()), ENOENT);
-}
-
-TEST(PortFile, ByteLockExcludesAnotherHandleOfThisProcess) {
-  std::string path = TempPath("lock");
-  auto a = llc::port::FileOpen(path.c_str(), nullptr);
-  auto b = llc::port::FileOpen(path.c_str(), nullptr);
-  ASSERT_EQ(llc::port::FileLockRange(a, llc::port::kLockByteOffset, 1), 0);
-  std::atomic<bool> got{false};
-  std::thread t([&] {
-    llc::port::FileLockRange(b, llc::port::kLockByteOffset, 1);
-    got = true;
-    llc::port::FileUnlockRange(b, llc::port::kLockByteOffset, 1);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(got.load());
-  llc::port::FileUnlockRange(a, llc::port::kLockByteOffset, 1);
-  t.join();
-  EXPECT_TRUE(got.load());
-  uint64_t size = 1;
-  llc::port::FileSize(a, &size);
-  EXPECT_EQ(size, 0u) << "locking does not extend the file";
-  llc::port::FileClose(a);
-  llc::port::FileClose(b);
-  llc::port::FileDelete(path.c_str());
-}
-
-TEST(PortFile, ByteLockExcludesAnotherProcess) {
-  std::string path = TempPath("xlock");
-  auto a = llc::port::FileOpen(path.c_str(), nullptr);
-  ASSERT_EQ(llc::port::FileLockRange(a, llc::port::kLockByteOffset, 1), 0);
-  int pipefd[2];
-  ASSERT_EQ(pipe(pipefd), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    auto f = llc::port::FileOpen(path.c_str(), nullptr);
-    llc::port::FileLockRange(f, llc::port::kLockByteOffset, 1);
-    char c = 'x';
-    (void)!write(pipefd[1], &c, 1);
-    _exit(0);
-  }
-  close(pipefd[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the child waits for the lock";
-  llc::port::FileUnlockRange(a, llc::port::kLockByteOffset, 1);
-  char c = 0;
-  EXPECT_EQ(read(pipefd[0], &c, 1), 1);
-  waitpid(child, &status, 0);
-  close(pipefd[0]);
-  llc::port::FileClose(a);
-  llc::port::FileDelete(path.c_str());
 }
 
 // A set releases the waiters blocked at that moment, even when they run only
 // after a reset (manual reset) or after a second set (auto reset: two sets,
 // two released waiters). Repeated, since a lost release shows only when the
-// setting thread is faster than the woken waiters.
+// setting thread is faster than the woken waiters. POSIX only: it counts the
+// blocked waiters through the emulation (posix/wait_object.h); Windows
+// events are the system's own.
 TEST(PortEvent, SetReleasesTheWaitersBlockedAtThatMoment) {
   for (bool manual : {true, false}) {
     SCOPED_TRACE(manual ? "manual reset: set, reset" : "auto reset: set, set");

@@ -18,6 +18,24 @@ namespace llc::port {
 constexpr int kInputNotRegular = -1;
 constexpr int kInputTooBig = -2;
 
+namespace input_detail {
+// A binary C stream over the open handle `h` (the stream owns it then; on
+// failure it is closed): 0, or the error.
+inline int StreamOf(HANDLE h, int flags, const char* mode, std::FILE** out) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return static_cast<int>(ERROR_INVALID_HANDLE);
+  }
+  *out = _fdopen(fd, mode);
+  if (*out == nullptr) {
+    _close(fd);
+    return static_cast<int>(ERROR_INVALID_HANDLE);
+  }
+  return 0;
+}
+}  // namespace input_detail
+
 inline int ReadInputFile(const char* path, std::size_t max, std::string* out) {
   out->clear();
   char buf[65536];
@@ -69,16 +87,7 @@ inline int OpenInputStream(const char* path, std::FILE** out, uint64_t* size) {
     CloseHandle(h);
     return kInputNotRegular;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return static_cast<int>(ERROR_INVALID_HANDLE);
-  }
-  *out = _fdopen(fd, "rb");
-  if (*out == nullptr) {
-    _close(fd);
-    return static_cast<int>(ERROR_INVALID_HANDLE);
-  }
+  if (const int rc = input_detail::StreamOf(h, _O_RDONLY, "rb", out); rc != 0) return rc;
   *size = static_cast<uint64_t>(length.QuadPart);
   return 0;
 }

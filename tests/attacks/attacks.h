@@ -16,7 +16,8 @@
 //                      deployment key files (refused)
 //   reads_test.cc      FIFOs, devices and directories where settings and
 //                      key files are read
-//   full_disk_test.cc  tracing on a small full tmpfs
+//   full_disk_test.cc  tracing on a small full tmpfs, and llc-trace's
+//                      temporary files and outputs on one
 //   a handles_test.cc beside them takes closed and never-valid handles to
 //   the event and thread calls (run under ASan in make test).
 #ifndef LLC_TESTS_ATTACKS_ATTACKS_H_

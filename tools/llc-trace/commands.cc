@@ -19,23 +19,41 @@ namespace {
 using trace::Problem;
 using trace::Record;
 
-void Print(const Options& o, const Record& r, uint64_t micros, const std::string& file) {
-  std::string out = o.json ? RenderJson(r, micros, file, o.utc) : RenderLine(r, micros, o.utc);
+// Appends a record's line (or JSON object) and its line end.
+void AppendRecord(std::string& out, const Options& o, const Record& r, uint64_t micros, const std::string& file) {
+  if (o.json) AppendJson(out, r, micros, file, o.utc);
+  else AppendLine(out, r, micros, o.utc);
   out += '\n';
-  std::fputs(out.c_str(), stdout);
 }
 
-bool OutputOk() { return std::ferror(stdout) == 0; }
+// Writes what `out` holds to standard output and empties it; false when it
+// could not be written.
+bool WriteOut(std::string& out) {
+  const bool ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::ferror(stdout) == 0;
+  out.clear();
+  return ok;
+}
+
+void Print(const Options& o, const Record& r, uint64_t micros, const std::string& file) {
+  std::string out;
+  AppendRecord(out, o, r, micros, file);
+  WriteOut(out);
+}
 
 }  // namespace
 
 int Show(const Options& o) {
   RecordSet set(o);
   int rc = set.Prepare();
+  // The lines are gathered in one buffer and written 64 KiB at a time.
+  constexpr size_t kChunk = 1 << 16;
+  std::string out;
+  out.reserve(kChunk + 4096);
   const WalkResult res = set.Walk(o.sort || o.unique, o.unique, [&](const Record& r, uint64_t t, const std::string& f) {
-    Print(o, r, t, f);
-    return OutputOk();
+    AppendRecord(out, o, r, t, f);
+    return out.size() < kChunk || WriteOut(out);
   });
+  WriteOut(out);
   if (res.failed) rc = 1;
   std::fflush(stdout);
   return rc;
@@ -131,7 +149,8 @@ int Stats(const Options& o) {
     th.statuses.insert(r.statusId);
     return true;
   });
-  if (res.failed) rc = 1;
+  // Counts of a sort that failed would pass for the whole set's.
+  if (res.failed) return 1;
   std::printf("records: %llu distinct, %llu copies dropped\n", static_cast<unsigned long long>(res.records),
               static_cast<unsigned long long>(res.copiesDropped));
   if (res.records != 0) {
@@ -248,10 +267,7 @@ class Follower {
       if (more) {
         fit_.Add(r);
         const uint64_t t = fit_.Micros(r);
-        if (Matches(o_, r, t)) {
-          part += o_.json ? RenderJson(r, t, file_, o_.utc) : RenderLine(r, t, o_.utc);
-          part += '\n';
-        }
+        if (Matches(o_, r, t)) AppendRecord(part, o_, r, t, file_);
         next = r.offset + r.length;
       }
       if (part.size() >= (1u << 20) || !more) {

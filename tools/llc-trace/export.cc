@@ -8,26 +8,44 @@
 #include "pipeline.h"
 #include "render.h"
 #include "status/result_codes.h"
+#include "text.h"
 
 namespace llc::tool {
 
-std::string ChromeEvent(const trace::Record& r, uint64_t micros, const std::string& file) {
-  std::string name = std::string(KindName(r.kind)) + " " + std::to_string(r.id);
-  std::string extra;
-  if (auto e = r.Error()) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", e->code);
-    name = std::string("error ") + code;
-    if (const ResultCodeInfo* c = FindResultCode(e->code)) name += std::string(" ") + c->name;
-    // Errors: scoped to the whole process (a line across it) and red in
-    // the viewers that take the colour names of chrome://tracing.
-    extra = ",\"s\":\"p\",\"cname\":\"terrible\"";
+void AppendChromeEvent(std::string& out, const trace::Record& r, uint64_t micros, const std::string& file) {
+  out += "{\"name\":";
+  auto e = r.Error();
+  if (e) {
+    std::string name = "error 0x";
+    AppendHex(name, e->code, 8);
+    if (const ResultCodeInfo* c = FindResultCode(e->code)) name.append(" ").append(c->name);
+    AppendJsonString(out, name);
   } else {
-    extra = ",\"s\":\"t\"";
+    std::string name = KindName(r.kind);
+    name += ' ';
+    AppendDecimal(name, r.id);
+    AppendJsonString(out, name);
   }
-  return "{\"name\":" + JsonString(name) + ",\"cat\":\"" + KindName(r.kind) + "\",\"ph\":\"i\",\"ts\":" +
-         std::to_string(micros) + ",\"pid\":" + std::to_string(r.processId) + ",\"tid\":" +
-         std::to_string(r.threadId) + extra + ",\"args\":" + RenderJson(r, micros, file, true) + "}";
+  out += ",\"cat\":\"";
+  out += KindName(r.kind);
+  out += "\",\"ph\":\"i\",\"ts\":";
+  AppendDecimal(out, micros);
+  out += ",\"pid\":";
+  AppendDecimal(out, r.processId);
+  out += ",\"tid\":";
+  AppendDecimal(out, r.threadId);
+  // Errors: scoped to the whole process (a line across it) and red in
+  // the viewers that take the colour names of chrome://tracing.
+  out += e ? ",\"s\":\"p\",\"cname\":\"terrible\"" : ",\"s\":\"t\"";
+  out += ",\"args\":";
+  AppendJson(out, r, micros, file, true);
+  out += '}';
+}
+
+std::string ChromeEvent(const trace::Record& r, uint64_t micros, const std::string& file) {
+  std::string out;
+  AppendChromeEvent(out, r, micros, file);
+  return out;
 }
 
 std::string ChromeMetadata(const std::map<ThreadKey, std::set<uint16_t>>& threads) {
@@ -79,22 +97,37 @@ int Export(const Options& o) {
   const bool chrome = o.format == "chrome";
   std::map<ThreadKey, std::set<uint16_t>> threads;
   bool first = true;
-  if (chrome) std::fputs("{\"traceEvents\":[\n", f);
+  // The JSON starts with the first record (or after the last), so that a
+  // sort that fails before it leaves no output at all.
+  const char* opening = chrome ? "{\"traceEvents\":[\n" : "";
+  // The lines are gathered in one buffer and written 64 KiB at a time.
+  constexpr size_t kChunk = 1 << 16;
+  std::string lines;
+  lines.reserve(kChunk + 4096);
+  auto write = [&] {
+    const bool ok = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
+    lines.clear();
+    return ok;
+  };
   const WalkResult res = set.Walk(true, true, [&](const trace::Record& r, uint64_t t, const std::string& file) {
-    std::string line;
     if (chrome) {
       threads[{r.processId, r.threadId}].insert(r.statusId);
-      line = (first ? "" : ",\n") + ChromeEvent(r, t, file);
+      lines += first ? opening : ",\n";
+      AppendChromeEvent(lines, r, t, file);
     } else {
-      line = RenderJson(r, t, file, o.utc) + "\n";
+      AppendJson(lines, r, t, file, o.utc);
+      lines += '\n';
     }
     first = false;
-    return std::fputs(line.c_str(), f) >= 0;
+    return lines.size() < kChunk || write();
   });
-  if (chrome) {
+  write();
+  // A failed sort leaves the JSON without its end, so that nothing takes
+  // it for the whole set.
+  if (chrome && !res.failed) {
     const std::string meta = ChromeMetadata(threads);
-    std::fprintf(f, "%s%s\n],\"displayTimeUnit\":\"ms\",\"otherData\":{\"producer\":\"llc-trace\"}}\n",
-                 first || meta.empty() ? "" : ",\n", meta.c_str());
+    std::fprintf(f, "%s%s%s\n],\"displayTimeUnit\":\"ms\",\"otherData\":{\"producer\":\"llc-trace\"}}\n",
+                 first ? opening : "", first || meta.empty() ? "" : ",\n", meta.c_str());
   }
   if (res.failed) rc = 1;
   return out.Finish(rc);

@@ -16,6 +16,7 @@ namespace llc::tool {
 
 // One instant event of the trace-event format (no separator around it).
 std::string ChromeEvent(const trace::Record& r, uint64_t micros, const std::string& file);
+void AppendChromeEvent(std::string& out, const trace::Record& r, uint64_t micros, const std::string& file);
 // The metadata events naming processes and threads, one per line, each
 // followed by a comma but the last.
 using ThreadKey = std::pair<uint32_t, uint32_t>;  // pid, tid

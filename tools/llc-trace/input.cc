@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,12 +19,6 @@
 #endif
 
 namespace llc::tool {
-namespace {
-
-constexpr size_t kBufferBytes = 1 << 20;
-
-}  // namespace
-
 InputFile::~InputFile() {
   if (owned_ && file_ != nullptr) std::fclose(file_);
 }
@@ -54,7 +49,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
   size_ = size;
   file_ = f;
   owned_ = true;
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+  buffered_ = true;
   return true;
 }
 
@@ -72,16 +67,40 @@ bool InputFile::OpenCopy(std::FILE* f, const std::string& name) {
   std::rewind(f);
   if (end < 0) return false;
   size_ = static_cast<uint64_t>(end);
+  buffered_ = true;
   return true;
+}
+
+size_t ReadAhead::Read(std::FILE* f, void* to, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    if (at_ == filled_) {
+      if (capacity_ < limit_) {
+        capacity_ = capacity_ == 0 ? std::min<size_t>(4096, limit_) : std::min(capacity_ * 4, limit_);
+        buffer_.reset(new uint8_t[capacity_]);
+      }
+      at_ = 0;
+      filled_ = std::fread(buffer_.get(), 1, capacity_, f);
+      if (filled_ == 0) break;
+    }
+    const size_t k = std::min(n - done, filled_ - at_);
+    std::memcpy(static_cast<uint8_t*>(to) + done, buffer_.get() + at_, k);
+    at_ += k;
+    done += k;
+  }
+  return done;
 }
 
 size_t InputFile::Read(uint8_t* p, size_t n) {
   if (file_ == nullptr || n == 0) return 0;
-  return std::fread(p, 1, n, file_);
+  // Standard input is read as asked (a pipe may hold more than the trace
+  // file); files through the read-ahead buffer.
+  return buffered_ ? ahead_.Read(file_, p, n) : std::fread(p, 1, n, file_);
 }
 
 bool InputFile::Seek(uint64_t offset) {
   if (file_ == nullptr) return false;
+  ahead_.Drop();
 #if defined(_WIN32)
   return _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
 #else

@@ -8,10 +8,26 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <memory>
 
 #include "trace/reader.h"
 
 namespace llc::tool {
+
+// Reads a C stream through a buffer of its own, which starts at 4 KiB (a
+// look at a file's first record reads no more) and grows with each refill
+// up to `limit` bytes, so that the many small reads of records cost one
+// fread a buffer.
+class ReadAhead {
+ public:
+  explicit ReadAhead(size_t limit = 1 << 20) : limit_(limit) {}
+  size_t Read(std::FILE* f, void* to, size_t n);
+  void Drop() { at_ = filled_ = 0; }  // after a seek
+
+ private:
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t limit_, capacity_ = 0, at_ = 0, filled_ = 0;  // filled_: bytes read, at_: handed out
+};
 
 // One open input: a regular file, or standard input for "-".
 class InputFile : public trace::ByteSource {
@@ -41,6 +57,8 @@ class InputFile : public trace::ByteSource {
   bool owned_ = false;
   std::optional<uint64_t> size_;
   std::string name_;
+  bool buffered_ = false;  // not standard input
+  ReadAhead ahead_;
 };
 
 // Whether a regular file exists at `path` (generation files, follow --wait).

@@ -2,12 +2,14 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <queue>
 
 #include "input.h"
+#include "port/temp_file.h"
 #include "render.h"
 #include "trace/format.h"
 
@@ -25,6 +27,7 @@ using trace::Record;
 constexpr size_t kDefaultSortBytes = 64u << 20;
 constexpr size_t kFloorSortBytes = 4u << 20;
 constexpr size_t kMinSortBytes = 1024;
+constexpr size_t kSpillChunk = 1u << 20;
 
 size_t SortBudget(uint64_t inputBytes) {
   if (const char* v = std::getenv("LLC_TRACE_SORT_MEMORY")) {
@@ -82,7 +85,10 @@ struct RecordSet::Item {
   bool SameOrigin(const Item& b) const { return micros == b.micros && pid == b.pid && seq == b.seq && tid == b.tid; }
 };
 
-// External merge sort of stored records; see pipeline.h.
+// External merge sort of stored records; see pipeline.h. Every write and
+// flush of a run is checked, and the merge gives exactly as many records as
+// were added, so that a full disk or a run read back short fails the sort
+// (with the reason in error()) instead of losing records unnoticed.
 class RecordSet::Sorter {
  public:
   explicit Sorter(size_t budget) : budget_(budget) {}
@@ -98,10 +104,12 @@ class RecordSet::Sorter {
     item.bytes = static_cast<uint32_t>(stored.size());
     arena_.insert(arena_.end(), stored.begin(), stored.end());
     items_.push_back(item);
+    ++added_;
     return true;
   }
 
-  // Gives every item in order; false when a run could not be read back.
+  // Gives every item in order; false when a run could not be written or
+  // read back whole.
   template <typename F>
   bool Drain(F&& give) {
     std::sort(items_.begin(), items_.end());
@@ -114,18 +122,39 @@ class RecordSet::Sorter {
     return Merge(give);
   }
 
+  // Why the sort failed: "cannot write a temporary file in /tmp: No space
+  // left on device".
+  const std::string& error() const { return error_; }
+
  private:
+  bool Fail(const char* what, int error) {
+    error_ = std::string(what) + " a temporary file in " + dir_ + ": " + port::SystemMessage(error);
+    return false;
+  }
+
   // Writes the sorted items to a temporary file (removed when closed).
   bool Spill() {
     std::sort(items_.begin(), items_.end());
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return false;
+    if (dir_.empty()) dir_ = port::TemporaryDirectory();
+    std::FILE* f = nullptr;
+    if (const int rc = port::OpenTemporaryFile(dir_, &f); rc != 0) return Fail("cannot make", rc);
     runs_.push_back(f);
+    errno = 0;
+    // Each item and its bytes, gathered and written a megabyte at a time.
+    std::vector<uint8_t> out;
+    out.reserve(kSpillChunk + sizeof(Item) + 65536);
+    auto write = [&] {
+      const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+      out.clear();
+      return ok;
+    };
     for (const Item& it : items_) {
-      if (std::fwrite(&it, sizeof it, 1, f) != 1 || std::fwrite(arena_.data() + it.at, 1, it.bytes, f) != it.bytes)
-        return false;
+      const auto* head = reinterpret_cast<const uint8_t*>(&it);
+      out.insert(out.end(), head, head + sizeof it);
+      out.insert(out.end(), arena_.data() + it.at, arena_.data() + it.at + it.bytes);
+      if (out.size() >= kSpillChunk && !write()) return Fail("cannot write", errno != 0 ? errno : EIO);
     }
-    if (std::fflush(f) != 0) return false;
+    if (!write() || std::fflush(f) != 0 || std::ferror(f) != 0) return Fail("cannot write", errno != 0 ? errno : EIO);
     std::rewind(f);
     items_.clear();
     arena_.clear();
@@ -136,10 +165,16 @@ class RecordSet::Sorter {
     std::FILE* f;
     Item head;
     std::vector<uint8_t> bytes;
-    bool Next() {
-      if (std::fread(&head, sizeof head, 1, f) != 1) return false;
+    ReadAhead ahead;
+
+    size_t Get(void* to, size_t n) { return ahead.Read(f, to, n); }
+    // The run's next item: 1, 0 at its end, -1 when it is cut or unreadable.
+    int Next() {
+      const size_t got = Get(&head, sizeof head);
+      if (got == 0) return std::ferror(f) ? -1 : 0;
+      if (got != sizeof head) return -1;
       bytes.resize(head.bytes);
-      return std::fread(bytes.data(), 1, head.bytes, f) == head.bytes;
+      return Get(bytes.data(), head.bytes) == head.bytes ? 1 : -1;
     }
   };
 
@@ -152,19 +187,26 @@ class RecordSet::Sorter {
     std::vector<Run> runs(runs_.size());
     auto later = [&](size_t a, size_t b) { return runs[b].head < runs[a].head; };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
+    uint64_t given = 0;
+    errno = 0;
+    auto next = [&](size_t i) {
+      const int got = runs[i].Next();
+      if (got > 0) heads.push(i);
+      return got >= 0;
+    };
     for (size_t i = 0; i < runs_.size(); ++i) {
       runs[i].f = runs_[i];
-      std::setvbuf(runs_[i], nullptr, _IOFBF, perRun);
-      if (runs[i].Next()) heads.push(i);
-      else if (std::ferror(runs_[i])) return false;
+      runs[i].ahead = ReadAhead(perRun);
+      if (!next(i)) return Fail("cannot read back", errno != 0 ? errno : EIO);
     }
     while (!heads.empty()) {
       const size_t i = heads.top();
       heads.pop();
+      ++given;
       if (!give(runs[i].head, std::span<const uint8_t>(runs[i].bytes))) return true;
-      if (runs[i].Next()) heads.push(i);
-      else if (std::ferror(runs[i].f)) return false;
+      if (!next(i)) return Fail("cannot read back", errno != 0 ? errno : EIO);
     }
+    if (given != added_) return Fail("lost records in", EIO);
     return true;
   }
 
@@ -172,6 +214,9 @@ class RecordSet::Sorter {
   std::vector<Item> items_;
   std::vector<uint8_t> arena_;
   std::vector<std::FILE*> runs_;
+  uint64_t added_ = 0;
+  std::string dir_;
+  std::string error_;
 };
 
 RecordSet::RecordSet(const Options& o) : o_(o), files_(ExpandFiles(o)) {}
@@ -196,16 +241,20 @@ bool RecordSet::ForEachStored(
   return true;
 }
 
-bool RecordSet::CopyStandardInput() {
-  stdinCopy_ = std::tmpfile();
-  if (stdinCopy_ == nullptr) return false;
+bool RecordSet::CopyStandardInput(std::string* error) {
+  const std::string dir = port::TemporaryDirectory();
+  if (const int rc = port::OpenTemporaryFile(dir, &stdinCopy_); rc != 0) {
+    *error = "cannot make a temporary file in " + dir + ": " + port::SystemMessage(rc);
+    return false;
+  }
   InputFile source;
-  std::string error;
-  source.Open("-", &error);
+  std::string ignored;  // standard input always opens
+  source.Open("-", &ignored);
   uint8_t buf[65536];
   size_t got = source.Read(buf, trace::kFileHeaderBytes);
   uint64_t left = 0;
   if (got == trace::kFileHeaderBytes && trace::HasFileMagic(buf)) left = trace::EndOffsetOf(buf, got) - got;
+  errno = 0;
   bool ok = std::fwrite(buf, 1, got, stdinCopy_) == got;
   while (ok && left > 0) {
     const size_t n = source.Read(buf, static_cast<size_t>(std::min<uint64_t>(left, sizeof buf)));
@@ -213,7 +262,9 @@ bool RecordSet::CopyStandardInput() {
     ok = std::fwrite(buf, 1, n, stdinCopy_) == n;
     left -= n;
   }
-  return ok && std::fflush(stdinCopy_) == 0;
+  if (ok && std::fflush(stdinCopy_) == 0 && std::ferror(stdinCopy_) == 0) return true;
+  *error = "cannot write a temporary file in " + dir + ": " + port::SystemMessage(errno != 0 ? errno : EIO);
+  return false;
 }
 
 int RecordSet::Prepare() {
@@ -229,8 +280,13 @@ int RecordSet::Prepare() {
       // Standard input is read more than once: copied to a temporary file,
       // up to the end offset its header gives (4 GiB at most), so that an
       // endless input (a device of zeros) ends at once.
-      if (stdinCopy_ == nullptr && !CopyStandardInput()) {
-        std::fprintf(stderr, "llc-trace: cannot keep a copy of standard input in a temporary file\n");
+      if (!stdinTried_) {
+        stdinTried_ = true;
+        std::string why;
+        stdinCopied_ = CopyStandardInput(&why);
+        if (!stdinCopied_) std::fprintf(stderr, "llc-trace: cannot keep a copy of standard input: %s\n", why.c_str());
+      }
+      if (!stdinCopied_) {
         rc = 1;
         continue;
       }
@@ -322,7 +378,7 @@ WalkResult RecordSet::Walk(bool sorted, bool unique, const Sink& sink) {
     return true;
   });
   if (!drained) {
-    std::fprintf(stderr, "llc-trace: cannot sort: a temporary file could not be written or read\n");
+    std::fprintf(stderr, "llc-trace: cannot sort the records: %s\n", sorter.error().c_str());
     res.failed = true;
   }
   return res;

@@ -28,7 +28,7 @@ struct WalkResult {
   uint64_t records = 0;        // given to the sink
   uint64_t copiesDropped = 0;  // records dropped as copies of one given
   bool stopped = false;        // the sink asked to stop
-  bool failed = false;         // a temporary file could not be written or read
+  bool failed = false;         // the sort failed (said on stderr): the records given are not all
 };
 
 class RecordSet {
@@ -51,7 +51,8 @@ class RecordSet {
  private:
   struct Item;
   class Sorter;
-  bool CopyStandardInput();
+  // Copies standard input to a temporary file; false with the reason.
+  bool CopyStandardInput(std::string* error);
   bool ForEachStored(const std::function<bool(const trace::Record&, std::span<const uint8_t> stored,
                                               uint32_t file)>& f);
 
@@ -59,6 +60,7 @@ class RecordSet {
   std::vector<std::string> files_;
   std::vector<bool> readable_;
   std::FILE* stdinCopy_ = nullptr;
+  bool stdinTried_ = false, stdinCopied_ = false;
   uint64_t inputBytes_ = 0;
   TimeFit fit_;
 };

@@ -4,64 +4,81 @@
 #include <time.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "status/result_codes.h"
+#include "text.h"
 
 namespace llc::tool {
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  auto escape = [&](unsigned char c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", c);
-    out += buf;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
+void AppendPrintable(std::string& out, std::string_view text) {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    // A run of bytes that stand for themselves, appended at once.
+    const size_t from = i;
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xC2) break;
+    }
+    out.append(text.data() + from, i - from);
+    if (i == n) break;
     const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-      escape(c);
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      // U+0080 to U+009F in UTF-8: a terminal that reads UTF-8 takes them as C1 controls.
-      escape(c);
-      escape(next);
+    const auto next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c != 0xC2) {
+      AppendEscaped(out, "\\x", c);
       ++i;
+    } else if (next >= 0x80 && next <= 0x9F) {
+      // U+0080 to U+009F in UTF-8: a terminal that reads UTF-8 takes them as C1 controls.
+      AppendEscaped(out, "\\x", c);
+      AppendEscaped(out, "\\x", next);
+      i += 2;
     } else {
       out += static_cast<char>(c);
+      ++i;
     }
   }
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  AppendPrintable(out, text);
   return out;
 }
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const size_t from = i;
+    for (; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+    }
+    out.append(text.data() + from, i - from);
+    if (i == n) break;
+    const auto c = static_cast<unsigned char>(text[i++]);
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
       // Control characters and bytes of the writer's code page, taken as
       // Latin-1 so that the output stays valid UTF-8.
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out += buf;
+      AppendEscaped(out, "\\u00", c);
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
 }
 
 namespace {
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  std::string out;
-  char buf[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out;
+void AppendHexBytes(std::string& out, std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) AppendHex(out, b, 2);
 }
 
 }  // namespace
@@ -110,7 +127,7 @@ int64_t UtcOffsetSeconds(int64_t seconds) {
   return local - seconds;
 }
 
-std::string IsoTime(uint64_t micros, bool utc) {
+void AppendIsoTime(std::string& out, uint64_t micros, bool utc) {
   const int64_t seconds = static_cast<int64_t>(micros / 1000000);
   const unsigned fraction = static_cast<unsigned>(micros % 1000000);
   // Records come in runs within one second: the date and the offset of the
@@ -137,8 +154,15 @@ std::string IsoTime(uint64_t micros, bool utc) {
     last.seconds = seconds;
     last.utc = utc;
   }
-  char out[112];
-  std::snprintf(out, sizeof out, "%s.%06u%s", last.date, fraction, last.zone);
+  out += last.date;
+  out += '.';
+  AppendDecimal(out, fraction, 6);
+  out += last.zone;
+}
+
+std::string IsoTime(uint64_t micros, bool utc) {
+  std::string out;
+  AppendIsoTime(out, micros, utc);
   return out;
 }
 
@@ -156,113 +180,214 @@ std::string CodeText(uint32_t code) {
   return c == nullptr ? std::string() : std::string(c->name) + ": " + c->meaning;
 }
 
-std::string HexPreview(std::span<const uint8_t> bytes) {
+void AppendHexPreview(std::string& out, std::span<const uint8_t> bytes) {
   constexpr size_t kShown = 32;
-  std::string out;
-  char buf[4];
   for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-    out += buf;
+    if (i) out += ' ';
+    AppendHex(out, bytes[i], 2);
   }
   if (bytes.size() > kShown) out += " ...";
-  return out + " (" + std::to_string(bytes.size()) + " bytes)";
+  out += " (";
+  AppendDecimal(out, bytes.size());
+  out += " bytes)";
 }
 
-static std::string Decoded(const trace::Record& r) {
-  char buf[512];
+std::string HexPreview(std::span<const uint8_t> bytes) {
+  std::string out;
+  AppendHexPreview(out, bytes);
+  return out;
+}
+
+namespace {
+
+// "name=1,2,3": decimal or 8-digit hexadecimal words joined by commas.
+template <size_t N>
+void AppendWords(std::string& out, std::string_view name, const uint32_t (&words)[N], bool hex) {
+  out += name;
+  for (size_t i = 0; i < N; ++i) {
+    if (i) out += ',';
+    if (hex) AppendHex(out, words[i], 8);
+    else AppendDecimal(out, words[i]);
+  }
+}
+
+void AppendDecoded(std::string& out, const trace::Record& r) {
   switch (r.kind) {
     case 1: {
-      std::snprintf(buf, sizeof buf, "A=%u B=%u", r.PointA(), r.PointB());
-      std::string s = buf;
+      out += "A=";
+      AppendDecimal(out, r.PointA());
+      out += " B=";
+      AppendDecimal(out, r.PointB());
       auto extra = r.PointExtra();
       if (!extra.empty()) {
         if (r.PointHasText()) {
-          s += " \"" + Printable(std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size())) + "\"";
+          out += " \"";
+          AppendPrintable(out, std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size()));
+          out += '"';
         } else {
-          s += ' ';  // appended apart: GCC 12 warns (-Wrestrict) on " " + std::string
-          s += HexPreview(extra);
+          out += ' ';
+          AppendHexPreview(out, extra);
         }
       }
-      return s;
+      return;
     }
     case 2: {
       auto e = r.Error();
-      if (!e) return "error info cut: " + HexPreview(r.data);
-      std::snprintf(buf, sizeof buf,
-                    "code=0x%08X record=%u args=%u,%u,%u detail=%08X,%08X,%08X,%08X "
-                    "ext=%08X,%08X,%08X,%08X,%08X,%08X thread=%u cancel=%u status=%u",
-                    e->code, e->recordId, e->arg1, e->arg2, e->arg3, e->detail[0], e->detail[1],
-                    e->detail[2], e->detail[3], e->ext[0], e->ext[1], e->ext[2], e->ext[3], e->ext[4],
-                    e->ext[5], e->threadId, e->cancel, e->statusId);
-      const std::string known = CodeText(e->code);
-      return known.empty() ? std::string(buf) : std::string(buf) + " (" + known + ")";
+      if (!e) {
+        out += "error info cut: ";
+        AppendHexPreview(out, r.data);
+        return;
+      }
+      out += "code=0x";
+      AppendHex(out, e->code, 8);
+      out += " record=";
+      AppendDecimal(out, e->recordId);
+      const uint32_t args[3] = {e->arg1, e->arg2, e->arg3};
+      AppendWords(out, " args=", args, false);
+      AppendWords(out, " detail=", e->detail, true);
+      AppendWords(out, " ext=", e->ext, true);
+      out += " thread=";
+      AppendDecimal(out, e->threadId);
+      out += " cancel=";
+      AppendDecimal(out, e->cancel);
+      out += " status=";
+      AppendDecimal(out, e->statusId);
+      if (const ResultCodeInfo* c = FindResultCode(e->code)) {
+        out += " (";
+        out += c->name;
+        out += ": ";
+        out += c->meaning;
+        out += ')';
+      }
+      return;
     }
     case 3:
-      return std::string(1, '"').append(Printable(r.Text())).append(1, '"');
+      out += '"';
+      AppendPrintable(out, r.Text());
+      out += '"';
+      return;
     default:
-      return HexPreview(r.data);
+      AppendHexPreview(out, r.data);
   }
 }
 
-std::string RenderLine(const trace::Record& r, uint64_t micros, bool utc) {
-  char head[256];
-  std::snprintf(head, sizeof head, "%s us=%06u pid=%u tid=%u seq=%u status=%u %s cat=%u id=%u%s ",
-                IsoTime(micros, utc).c_str(), r.microseconds, r.processId, r.threadId,
-                r.sequence, r.statusId, KindName(r.kind), r.category, r.id, r.cut ? " (cut)" : "");
-  return head + Decoded(r);
+// `,"name":` and a decimal number.
+void AppendField(std::string& out, std::string_view name, uint64_t v) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  AppendDecimal(out, v);
 }
 
-std::string RenderJson(const trace::Record& r, uint64_t micros, const std::string& file, bool utc) {
-  // The file name can be of any length, so it stays out of the fixed buffer.
-  char buf[640];
-  std::snprintf(buf, sizeof buf,
-                ",\"offset\":%llu,\"version\":%u,\"kind\":%u,\"kind_name\":\"%s\",\"category\":%u,"
-                "\"id\":%u,\"length\":%u,\"time_flags\":%u,\"sequence\":%u,\"pid\":%u,\"tid\":%u,"
-                "\"seconds\":%u,\"milliseconds\":%u,\"microseconds\":%u,\"status_id\":%u,"
-                "\"owner_tid\":%u,\"time\":\"%s\",\"ts_us\":%llu,\"cut\":%s",
-                static_cast<unsigned long long>(r.offset), r.version, r.kind, KindName(r.kind), r.category,
-                r.id, r.length, r.timeFlags, r.sequence, r.processId, r.threadId, r.seconds, r.milliseconds,
-                r.microseconds, r.statusId, r.ownerThreadId, IsoTime(micros, utc).c_str(),
-                static_cast<unsigned long long>(micros), r.cut ? "true" : "false");
-  std::string s = "{\"file\":" + JsonString(file) + buf;
+}  // namespace
+
+void AppendLine(std::string& out, const trace::Record& r, uint64_t micros, bool utc) {
+  AppendIsoTime(out, micros, utc);
+  out += " us=";
+  AppendDecimal(out, r.microseconds, 6);
+  out += " pid=";
+  AppendDecimal(out, r.processId);
+  out += " tid=";
+  AppendDecimal(out, r.threadId);
+  out += " seq=";
+  AppendDecimal(out, r.sequence);
+  out += " status=";
+  AppendDecimal(out, r.statusId);
+  out += ' ';
+  out += KindName(r.kind);
+  out += " cat=";
+  AppendDecimal(out, r.category);
+  out += " id=";
+  AppendDecimal(out, r.id);
+  out += r.cut ? " (cut) " : " ";
+  AppendDecoded(out, r);
+}
+
+std::string RenderLine(const trace::Record& r, uint64_t micros, bool utc) {
+  std::string out;
+  AppendLine(out, r, micros, utc);
+  return out;
+}
+
+void AppendJson(std::string& out, const trace::Record& r, uint64_t micros, std::string_view file, bool utc) {
+  out += "{\"file\":";
+  AppendJsonString(out, file);
+  AppendField(out, "offset", r.offset);
+  AppendField(out, "version", r.version);
+  AppendField(out, "kind", r.kind);
+  out += ",\"kind_name\":\"";
+  out += KindName(r.kind);
+  out += '"';
+  const std::pair<std::string_view, uint32_t> header[] = {
+      {"category", r.category},   {"id", r.id},          {"length", r.length},
+      {"time_flags", r.timeFlags}, {"sequence", r.sequence}, {"pid", r.processId},
+      {"tid", r.threadId},        {"seconds", r.seconds}, {"milliseconds", r.milliseconds},
+      {"microseconds", r.microseconds}, {"status_id", r.statusId}, {"owner_tid", r.ownerThreadId}};
+  for (const auto& [name, value] : header) AppendField(out, name, value);
+  out += ",\"time\":\"";
+  AppendIsoTime(out, micros, utc);
+  out += '"';
+  AppendField(out, "ts_us", micros);
+  out += r.cut ? ",\"cut\":true" : ",\"cut\":false";
+  auto bytes = [&](std::span<const uint8_t> b) {
+    out += ",\"bytes\":\"";
+    AppendHexBytes(out, b);
+    out += '"';
+  };
   switch (r.kind) {
     case 1: {
-      s += ",\"a\":" + std::to_string(r.PointA()) + ",\"b\":" + std::to_string(r.PointB());
+      AppendField(out, "a", r.PointA());
+      AppendField(out, "b", r.PointB());
       auto extra = r.PointExtra();
       if (r.PointHasText()) {
-        s += ",\"text\":" + JsonString(std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size()));
+        out += ",\"text\":";
+        AppendJsonString(out, std::string_view(reinterpret_cast<const char*>(extra.data()), extra.size()));
       } else if (!extra.empty()) {
-        s += ",\"bytes\":\"" + Hex(extra) + "\"";
+        bytes(extra);
       }
       break;
     }
     case 2: {
       auto e = r.Error();
       if (!e) {
-        s += ",\"bytes\":\"" + Hex(r.data) + "\"";
+        bytes(r.data);
         break;
       }
-      std::snprintf(buf, sizeof buf,
-                    ",\"error\":{\"code\":%u,\"record_id\":%u,\"arg1\":%u,\"arg2\":%u,\"arg3\":%u,"
-                    "\"detail\":[%u,%u,%u,%u],\"ext\":[%u,%u,%u,%u,%u,%u],\"thread_id\":%u,"
-                    "\"cancel\":%u,\"status_id\":%u}",
-                    e->code, e->recordId, e->arg1, e->arg2, e->arg3, e->detail[0], e->detail[1],
-                    e->detail[2], e->detail[3], e->ext[0], e->ext[1], e->ext[2], e->ext[3], e->ext[4],
-                    e->ext[5], e->threadId, e->cancel, e->statusId);
-      s += buf;
+      out += ",\"error\":{\"code\":";
+      AppendDecimal(out, e->code);
+      AppendField(out, "record_id", e->recordId);
+      AppendField(out, "arg1", e->arg1);
+      AppendField(out, "arg2", e->arg2);
+      AppendField(out, "arg3", e->arg3);
+      AppendWords(out, ",\"detail\":[", e->detail, false);
+      AppendWords(out, "],\"ext\":[", e->ext, false);
+      out += ']';
+      AppendField(out, "thread_id", e->threadId);
+      AppendField(out, "cancel", e->cancel);
+      AppendField(out, "status_id", e->statusId);
       if (const ResultCodeInfo* c = FindResultCode(e->code)) {
-        s.pop_back();
-        s += ",\"code_name\":" + JsonString(c->name) + ",\"code_meaning\":" + JsonString(c->meaning) + "}";
+        out += ",\"code_name\":";
+        AppendJsonString(out, c->name);
+        out += ",\"code_meaning\":";
+        AppendJsonString(out, c->meaning);
       }
+      out += '}';
       break;
     }
     case 3:
-      s += ",\"text\":" + JsonString(r.Text());
+      out += ",\"text\":";
+      AppendJsonString(out, r.Text());
       break;
     default:
-      s += ",\"bytes\":\"" + Hex(r.data) + "\"";
+      bytes(r.data);
   }
-  return s + "}";
+  out += '}';
+}
+
+std::string RenderJson(const trace::Record& r, uint64_t micros, const std::string& file, bool utc) {
+  std::string out;
+  AppendJson(out, r, micros, file, utc);
+  return out;
 }
 
 }  // namespace llc::tool
