@@ -5,7 +5,7 @@
 //
 // Every slot access happens under the handle's record lock. Trace records
 // and the history write happen after that lock is released; the record
-// builder and LLCTrace_Output take it again themselves.
+// builder and the history write take it again themselves.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "status/control.h"
 #include "status/record_select.h"
 #include "trace/record_builder.h"
+#include "trace/trace_calls.h"
 
 namespace llc {
 namespace {
@@ -105,8 +106,10 @@ void ErrorSet(ThrdStatHandle handle, uint32_t flags, uint32_t code, uint32_t rec
     trace::TraceRecordBuild(handle, kErrorTextRecordId, kTextRecordKind, kErrorCategory, 0, s.text,
                             s.textLength);
   }
-  if ((flags & LLC_ERROR_STORE) != 0 && s.active && WritesHistory(code, s)) {
-    LLCTrace_Output(handle, 1, 1);
+  // The context is asked again: the snapshot was taken under the record
+  // lock, released since, and the history write needs an active context.
+  if ((flags & LLC_ERROR_STORE) != 0 && s.active && WritesHistory(code, s) && ContextActive(handle)) {
+    trace::TraceOutput(handle, 1, 1);
   }
 }
 

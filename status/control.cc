@@ -43,16 +43,6 @@ static_assert(offsetof(TraceBuffer, data) == 12);
 static_assert(offsetof(TraceBuffer, olderEnd) == 24);
 #endif
 
-int TableIndex(const ThrdStatus* record) {
-  if (g_ctrl.table == nullptr || record == nullptr) return -1;
-  auto base = reinterpret_cast<uintptr_t>(g_ctrl.table);
-  auto at = reinterpret_cast<uintptr_t>(record);
-  if (at < base) return -1;
-  uintptr_t offset = at - base;
-  if (offset % sizeof(ThrdStatus) != 0 || offset / sizeof(ThrdStatus) > g_ctrl.tableSize) return -1;
-  return static_cast<int>(offset / sizeof(ThrdStatus));
-}
-
 int OverflowIndex(const ThrdStatus* record) {
   if (record == nullptr || g_ctrl.overflow == nullptr) return -1;
   for (int i = 0; i < g_ctrl.overflowSlots; ++i)
@@ -67,11 +57,6 @@ bool Matches(const ThrdStatus* r, uint32_t statusId, uint32_t thread) {
 }
 
 }  // namespace
-
-bool SlotRecordFits(const ThrdStatus* r, uint32_t statusId, uint32_t threadId) {
-  if (statusId != 0) return r->statusId == statusId;
-  return threadId == 0 || r->threadId == threadId;
-}
 
 ThrdStatus* SearchRecords(uint32_t statusId, uint32_t thread, bool common) {
   if (g_ctrl.tableInUse != 0)

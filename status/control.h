@@ -48,7 +48,9 @@ struct ThrdStatCtrl {
   uint16_t overflowInUse LLC_GUARDED_BY(g_traceCtrl.ctrlLock);  // overflow records allocated
   ThrdStatus** overflow LLC_GUARDED_BY(g_traceCtrl.ctrlLock);   // individually allocated records; null = empty slot
   port::TlsSlot tlsIndex;  // per thread: the address of its record (not the handle)
-  LLCThrdEndCallBack endCallBack;
+  // Set with ctrlLock held while the control exists (LLCThrdStat_SetThrdEndCallBack
+  // may come before it, when there is no lock and nothing reads it).
+  LLCThrdEndCallBack endCallBack LLC_GUARDED_BY(g_traceCtrl.ctrlLock);
   TraceCtrl trace;  // settings, the two locks, sequence counter, scratch block (g_traceCtrl)
   uint32_t createError;         // result of a failed creation; 0 = none
   LLCErrorDetail createDetail;  // its detail words

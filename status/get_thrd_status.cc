@@ -91,7 +91,6 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
     return LLC_E_INVALID;
   }
   *detail = Detail(0, 0, 0, 0);
-  const uint32_t caller = port::CurrentThreadId();
   const bool create = (flags & LLC_THRDSTAT_CREATE) != 0;
   const bool findOnly = (flags & LLC_THRDSTAT_FIND_ONLY) != 0;
   const bool common = (flags & LLC_THRDSTAT_COMMON) != 0;
@@ -101,17 +100,23 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
   uint32_t owner = 0;
   uint8_t recFlags = 0;
   uint32_t checkThread = 0;
+  // Only this thread writes its slot, so it is read before the lock; the
+  // record it names is checked under the lock, so that a record released by
+  // another thread is never read after its release.
+  ThrdStatus* const own = g_ctrl.perThread != 0 && !common ? SlotRecord() : nullptr;
+  // The caller's id is asked for only by the search, the binding and the
+  // owner check, not by the common lookup of the thread's own record.
+  uint32_t caller = 0;  // never 0 once asked
+  auto callerId = [&caller] { return caller != 0 ? caller : (caller = port::CurrentThreadId()); };
   {
     LockGuard lock(&g_traceCtrl.ctrlLock);
-    // The candidate. The slot's record is checked under the lock so that a
-    // record released by another thread is never read after its release.
+    // The candidate.
     bool chosen = false;
     if (g_ctrl.perThread == 0) {
       record = &g_ctrl.table[0];
     } else if (common) {
       record = statusId == 0 ? CommonRecord() : nullptr;
-    } else if (ThrdStatus* own = SlotRecord();
-               own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId)) {
+    } else if (own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId)) {
       if (!RecordActive(own) && create) {
         ThrdStatRelease(own, LLC_THRDSTAT_FORCE);  // inactive: no callback, no flush
       } else {
@@ -121,7 +126,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
     chosen = record != nullptr;
 
     if (record == nullptr) {
-      record = SearchRecords(statusId, threadId != 0 ? threadId : caller, common);
+      record = SearchRecords(statusId, threadId != 0 ? threadId : callerId(), common);
       if (record == nullptr) {
         if (create) {
           result = NewRecord(&record, detail);
@@ -140,7 +145,7 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
         *detail = record->errorInfo.detail;
       } else {
         result = TraceContextActivate(record, detail);
-        Bind(record, caller, common);
+        Bind(record, callerId(), common);
       }
       if (common && !findOnly) ++record->useCount;
       owner = record->threadId;
@@ -151,7 +156,8 @@ uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdS
 
   if (record != nullptr && threadId == 0 && record != CommonRecord() && checkThread != 0 &&
       (recFlags & LLC_THRDSTAT_REC_CALLBACK_RUN) == 0 &&
-      (flags & (LLC_THRDSTAT_COMMON | LLC_THRDSTAT_NO_OWNER_CHECK)) == 0 && owner != caller) {
+      (flags & (LLC_THRDSTAT_COMMON | LLC_THRDSTAT_NO_OWNER_CHECK)) == 0 &&
+      owner != callerId()) {
     *detail = Detail(1, 0, caller, owner);
     return LLC_W_OTHER_THREAD;
   }

@@ -89,9 +89,8 @@ void ThrdStatFreeCtrl() LLC_NO_THREAD_SAFETY_ANALYSIS {
   HeapRelease(g_traceCtrl.bigScratch);
   g_traceCtrl.bigScratch = nullptr;
 
-  uint32_t exceptionCode = 0;
-  if (g_traceCtrl.lockFlags & kCtrlLockReady) LLC_DeleteCriticalSection(&g_traceCtrl.ctrlLock, &exceptionCode);
-  if (g_traceCtrl.lockFlags & kFileLockReady) LLC_DeleteCriticalSection(&g_traceCtrl.fileLock, &exceptionCode);
+  if (g_traceCtrl.lockFlags & kCtrlLockReady) port::MutexDestroy(&g_traceCtrl.ctrlLock);
+  if (g_traceCtrl.lockFlags & kFileLockReady) port::MutexDestroy(&g_traceCtrl.fileLock);
 
   // Everything goes, the trace settings, the callback and the default error
   // text included; g_perfFreq lies outside and stays.

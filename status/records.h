@@ -28,7 +28,16 @@ inline void SetSlot(ThrdStatus* record) {
 }
 
 // Index of a record of the table (0 to N, N = the common record), or -1.
-int TableIndex(const ThrdStatus* record);
+// Inline: every lookup of the calling thread's own record asks it.
+inline int TableIndex(const ThrdStatus* record) {
+  if (g_ctrl.table == nullptr || record == nullptr) return -1;
+  auto base = reinterpret_cast<uintptr_t>(g_ctrl.table);
+  auto at = reinterpret_cast<uintptr_t>(record);
+  if (at < base) return -1;
+  uintptr_t offset = at - base;
+  if (offset % sizeof(ThrdStatus) != 0 || offset / sizeof(ThrdStatus) > g_ctrl.tableSize) return -1;
+  return static_cast<int>(offset / sizeof(ThrdStatus));
+}
 // Index of an allocated overflow record, or -1 (under ctrlLock).
 int OverflowIndex(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrlLock);
 // A record that the control holds now: in the table or allocated in the
@@ -41,7 +50,10 @@ inline bool IsLiveRecord(const ThrdStatus* record) LLC_REQUIRES(g_traceCtrl.ctrl
 // Whether the record in the calling thread's slot answers a lookup without a
 // search: by its status id when one is given, else when no thread or its
 // own thread is asked for.
-bool SlotRecordFits(const ThrdStatus* record, uint32_t statusId, uint32_t threadId);
+inline bool SlotRecordFits(const ThrdStatus* record, uint32_t statusId, uint32_t threadId) {
+  if (statusId != 0) return record->statusId == statusId;
+  return threadId == 0 || record->threadId == threadId;
+}
 // The search of LLCThrdStat_GetThrdStatus: the table, then the overflow
 // records, then (with `common`) the common record. A record matches by its
 // status id when one is given (only values up to 0xFFFF can match), else by

@@ -12,6 +12,7 @@
 #include "base/heap.h"
 #include "base/lock.h"
 #include "status/records.h"
+#include "trace/trace_calls.h"
 
 namespace llc {
 namespace {
@@ -39,10 +40,7 @@ void ClearRecord(ThrdStatus* r) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
   TraceContext& c = r->traceContext;
   HeapRelease(c.errorText);
   c.errorText = nullptr;
-  if (c.contextFlags & LLC_TRACE_CONTEXT_LOCK) {
-    uint32_t exceptionCode = 0;
-    LLC_DeleteCriticalSection(&c.lock, &exceptionCode);
-  }
+  if (c.contextFlags & LLC_TRACE_CONTEXT_LOCK) port::MutexDestroy(&c.lock);
   std::memset(static_cast<void*>(r), 0, sizeof *r);
 
   if (tableIndex >= 0) {
@@ -100,7 +98,7 @@ void ThrdStatRelease(ThrdStatus* record, uint32_t flags) {
 
   RunEndCallBack(record, true);
   if ((flags & LLC_THRDSTAT_KEEP_SLOT) == 0) SetSlot(nullptr);
-  if (RecordActive(record)) LLCTrace_Output(HandleOfRecord(record), 1, 1);
+  if (RecordActive(record)) trace::TraceOutput(HandleOfRecord(record), 1, 1);
 
   LockGuard lock(&g_traceCtrl.ctrlLock);
   ClearRecord(record);
@@ -111,7 +109,13 @@ void ThrdStatExecEndCallBack(ThrdStatus* record) {
   RunEndCallBack(record, false);
 }
 
-void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) { g_ctrl.endCallBack = callback; }
+// Under ctrlLock when the control exists, so that a release on another
+// thread reads either the old callback or the new one. Before the control
+// there is no lock and no release to read it.
+void ThrdStatSetEndCallBack(LLCThrdEndCallBack callback) {
+  LockGuard lock(CtrlLockIfAny(), kIfAny);
+  g_ctrl.endCallBack = callback;
+}
 
 bool PutOffFreeCtrl() {
   if (t_callbackDepth == 0) return false;

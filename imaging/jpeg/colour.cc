@@ -6,6 +6,7 @@
 // without its fancy upsampling.
 #include "imaging/jpeg/colour.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
@@ -17,13 +18,54 @@ inline uint8_t GreyOf(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint8_t>((76 * r + 150 * g + 29 * b) >> 8);
 }
 
-// Natural indices of the five coefficients that the smoothing predicts (zig-zag
-// positions 1 to 5): AC01, AC10, AC20, AC11, AC02.
-constexpr int kSmoothed[5] = {1, 8, 16, 9, 2};
+// Natural indices of the coefficients at zig-zag positions 0 to 9, the
+// ones that the smoothing may predict.
+constexpr int kSmoothed[10] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24};
 
-// The prediction of T.81 K.8.2 for one low-frequency coefficient of a block
-// whose coefficients are not all known: from the DC values of its 3 x 3
-// neighbourhood, in units of the coefficient's quantiser, rounded; when `al`
+// Weights (in 1/256 of the DC difference, in units of the coefficient's
+// quantiser) of the DC values of the 5 x 5 neighbourhood, row by row, for
+// each of the ten coefficients, when a block has only its DC: a wide kernel
+// that also smooths the DC itself.
+constexpr int16_t kWide[10][25] = {
+    // DC
+    {-2, -6, -8, -6, -2, -6, 6, 42, 6, -6, -8, 42, 152, 42, -8, -6, 6, 42, 6, -6, -2, -6, -8, -6, -2},
+    // AC01
+    {-1, -1, 0, 1, 1, -3, 13, 0, -13, 3, -3, 38, 0, -38, 3, -3, 13, 0, -13, 3, -1, -1, 0, 1, 1},
+    // AC10
+    {-1, -3, -3, -3, -1, -1, 13, 38, 13, -1, 0, 0, 0, 0, 0, 1, -13, -38, -13, 1, 1, 3, 3, 3, 1},
+    // AC20
+    {0, 0, 1, 0, 0, 0, 2, 7, 2, 0, 0, -5, -14, -5, 0, 0, 2, 7, 2, 0, 0, 0, 1, 0, 0},
+    // AC11
+    {-1, 0, 0, 0, 1, 0, 9, 0, -9, 0, 0, 0, 0, 0, 0, 0, -9, 0, 9, 0, 1, 0, 0, 0, -1},
+    // AC02
+    {0, 0, 0, 0, 0, 0, 2, -5, 2, 0, 1, 7, -14, 7, 1, 0, 2, -5, 2, 0, 0, 0, 0, 0, 0},
+    // AC03
+    {0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, 2, 0, -2, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0},
+    // AC12
+    {0, 0, 0, 0, 0, 0, 1, -3, 1, 0, 0, 0, 0, 0, 0, 0, -1, 3, -1, 0, 0, 0, 0, 0, 0},
+    // AC21
+    {0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, -3, 0, 3, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, 0},
+    // AC30
+    {0, 0, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, -1, -2, -1, 0, 0, 0, 0, 0, 0},
+};
+
+// The weights for the five lowest coefficients of a block that has more
+// than its DC.
+constexpr int8_t kNarrow[5][25] = {
+    // AC01
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -7, 50, 0, -50, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // AC10
+    {0, 0, -7, 0, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, -50, 0, 0, 0, 0, 7, 0, 0},
+    // AC20
+    {0, 0, -1, 0, 0, 0, 0, 13, 0, 0, 0, 0, -24, 0, 0, 0, 0, 13, 0, 0, 0, 0, -1, 0, 0},
+    // AC11
+    {0, -1, 0, 1, 0, -1, 10, 0, -10, 1, 0, 0, 0, 0, 0, 1, -10, 0, 10, -1, 0, 1, 0, -1, 0},
+    // AC02
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 13, -24, 13, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// A coefficient predicted from `num` (the weighted DC sum times the DC
+// quantiser, in 1/256), in units of its own quantiser, rounded; when `al`
 // bits of it are still to come its magnitude stays below 2^al (what the
 // missing refinement would have shown).
 int32_t Predict(int64_t num, uint32_t q, int al) {
@@ -34,27 +76,76 @@ int32_t Predict(int64_t num, uint32_t q, int al) {
   return static_cast<int32_t>(negative ? -pred : pred);
 }
 
-// Fills the predicted coefficients that are still zero and not fully known
-// (T.81 K.8.2 with its constants in 1/256: 1.13885 / 8 ~ 36/256,
-// 0.27881 / 8 ~ 9/256, 0.16213 / 8 ~ 5/256).
-void Smooth(const JpegComponent& k, uint32_t br, uint32_t bx, int32_t* ws) {
-  auto dc = [&](int dy, int dx) {
-    int64_t y = static_cast<int64_t>(br) + dy, x = static_cast<int64_t>(bx) + dx;
-    if (y < 0) y = 0;
-    if (y >= k.heightBlocks) y = k.heightBlocks - 1;
+// The DC of the block at (dy, dx) from block (y, x), with the neighbours
+// that the reference decoder takes at the picture's edges. Outside the
+// picture the nearest edge block stands in, except that a block two rows
+// away is taken only from an MCU row at most one away from the block's own
+// (or from its own MCU row); otherwise the block one row nearer stands in.
+// In a picture two blocks wide the block two to the right of the first, and
+// both to the right of the second, are the first block.
+int64_t DcAt(const JpegComponent& k, uint32_t lastRow, int64_t y, int64_t x, int dy, int dx) {
+  const int64_t v = k.smoothV, r = y / v, j = y % v;
+  const int64_t rows = r < lastRow ? v : std::max<int64_t>(1, int64_t{k.heightBlocks} - int64_t{lastRow} * v);
+  if (dy == -2 && !(j >= 2 || r >= 2)) dy = -1;
+  if (dy == 2 && !(j < rows - 2 || r + 1 < lastRow)) dy = 1;
+  y += dy;
+  if (y < 0) y = 0;
+  if (y >= k.heightBlocks) y = k.heightBlocks - 1;
+  if (k.widthBlocks == 2 && dx > 0 && x + dx >= 2) {
+    x = 0;
+  } else {
+    x += dx;
     if (x < 0) x = 0;
     if (x >= k.widthBlocks) x = k.widthBlocks - 1;
-    return int64_t{k.coef[(static_cast<std::size_t>(y) % k.storedRows * k.storeWide + static_cast<std::size_t>(x)) * 64]};
-  };
-  const int64_t dc1 = dc(-1, -1), dc2 = dc(-1, 0), dc3 = dc(-1, 1), dc4 = dc(0, -1), dc5 = dc(0, 0), dc6 = dc(0, 1),
-                dc7 = dc(1, -1), dc8 = dc(1, 0), dc9 = dc(1, 1);
+  }
+  return int64_t{k.coef[(static_cast<std::size_t>(y) % k.storedRows * k.storeWide + static_cast<std::size_t>(x)) * 64]};
+}
+
+// Fills the predicted coefficients of a block whose coefficients are not
+// all known, from the 5 x 5 DC values around it. A block row with only its
+// DC takes the wide kernel (its DC included, which is never clamped);
+// otherwise the five lowest AC coefficients that are still zero and not
+// fully known take the narrow one.
+void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, bool reached, int32_t* ws) {
+  const int8_t* bits = reached ? k.scanBits : k.priorBits;
+  if (bits[0] < 0) return;  // no DC yet: nothing to predict from
+  int64_t dc[25];
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) dc[(dy + 2) * 5 + dx + 2] = DcAt(k, lastRow, br, bx, dy, dx);
+  }
   const int64_t q00 = k.quant[0];
-  const int64_t num[5] = {36 * q00 * (dc4 - dc6), 36 * q00 * (dc2 - dc8), 9 * q00 * (dc2 + dc8 - 2 * dc5),
-                          5 * q00 * (dc1 - dc3 - dc7 + dc9), 9 * q00 * (dc4 + dc6 - 2 * dc5)};
-  for (int i = 0; i < 5; ++i) {
-    const int al = k.coefBits[i + 1];
+  bool dcOnly = true;
+  for (int i = 1; i < 10; ++i) dcOnly = dcOnly && bits[i] < 0;
+  if (dcOnly) {
+    for (int i = 0; i < 10; ++i) {
+      int64_t sum = 0;
+      for (int j = 0; j < 25; ++j) sum += kWide[i][j] * dc[j];
+      const int at = kSmoothed[i];
+      if (i == 0 || ws[at] == 0) ws[at] = Predict(q00 * sum, k.quant[at], i == 0 ? 0 : bits[i]);
+    }
+    return;
+  }
+  for (int i = 1; i < 6; ++i) {
+    const int al = bits[i];
     const int at = kSmoothed[i];
-    if (al != 0 && ws[at] == 0) ws[at] = Predict(num[i], k.quant[at], al);
+    if (al == 0 || ws[at] != 0) continue;
+    int64_t sum = 0;
+    for (int j = 0; j < 25; ++j) sum += kNarrow[i - 1][j] * dc[j];
+    ws[at] = Predict(q00 * sum, k.quant[at], al);
+  }
+}
+
+// A block with only its DC (dequantised: `dc`) is flat. Its level is the
+// one libjpeg-turbo's vector transform gives, also for DC values that no
+// encoder writes (a damaged or cut stream): the product and its scaling
+// wrap in 16 bits, the result saturates. For every DC an encoder writes
+// (|dc| <= 1024) this is the transform's own (dc + 4) >> 3.
+void FlatBlock(int32_t dc, int32_t* const rows[8]) {
+  const int32_t wide = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(dc) << 2));
+  const int32_t level = ((wide + 16) >> 5) + 128;
+  const int32_t v = level < 0 ? 0 : level > 255 ? 255 : level;
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) rows[r][i] = v;
   }
 }
 
@@ -67,12 +158,25 @@ void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row) {
     for (uint32_t bx = 0; bx < k.widthBlocks; ++bx) {
       const int16_t* coef = k.coef + (std::size_t{br % k.storedRows} * k.storeWide + bx) * 64;
       for (int i = 0; i < 64; ++i) block[i] = coef[i];
-      if (k.smooth) Smooth(k, br, bx, block);
+      if (k.smooth) Smooth(k, g.frame.smoothRows - 1, br, bx, br / k.smoothV < g.reachedRows, block);
+      for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
+      bool dcOnly = true;
+      for (int i = 1; i < 64 && dcOnly; ++i) dcOnly = block[i] == 0;
+      if (dcOnly) {
+        FlatBlock(static_cast<int32_t>(static_cast<uint32_t>(block[0]) * k.quant[0]), rows);
+        continue;
+      }
       for (int i = 0; i < 64; ++i) {
         block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
       }
-      for (int i = 0; i < 8; ++i) rows[i] = k.samples + std::size_t{by * 8 + i} * k.sampleStride + bx * 8;
-      JpegIdctBlock(g.base, block, rows, 0);
+      // A damaged or cut picture may hold coefficients far out of range:
+      // there the transform saturates as the peer's does. Whole pictures
+      // never reach that range and take the fast kernel.
+      if (g.warnings != 0) {
+        JpegIdctBlockSaturating(g.base, block, rows, 0);
+      } else {
+        JpegIdctBlock(g.base, block, rows, 0);
+      }
     }
   }
 }
@@ -161,20 +265,21 @@ void JpegColourRow(JpegGeneral& g, const JpegColourOut& out, uint32_t row) {
 }
 
 // Smoothing, as the reference decoder does it for a progressive picture:
-// only when every component has its DC coefficients, has nonzero
-// quantisers for the coefficients involved, and some component still lacks
-// bits of one of the five predicted ones.
+// only when every component has nonzero quantisers for the ten
+// coefficients involved and its DC, and the scans begun leave bits of one
+// of the five lowest AC coefficients of some component to come (a scan cut
+// short counts as begun: its data is not looked at here).
 void JpegSmoothPrepare(JpegGeneral& g) {
   JpegFrame& f = g.frame;
   if (!f.progressive) return;
   bool useful = false;
   for (uint32_t c = 0; c < f.count; ++c) {
     const JpegComponent& k = f.comp[c];
-    if (k.coefBits[0] < 0 || k.quant[0] == 0) return;
-    for (int i = 0; i < 5; ++i) {
+    if (k.scanBits[0] < 0) return;
+    for (int i = 0; i < 10; ++i) {
       if (k.quant[kSmoothed[i]] == 0) return;
-      if (k.coefBits[i + 1] != 0) useful = true;
     }
+    for (int i = 1; i < 6; ++i) useful = useful || k.scanBits[i] != 0;
   }
   if (!useful) return;
   for (uint32_t c = 0; c < f.count; ++c) f.comp[c].smooth = true;

@@ -183,6 +183,10 @@ void JpegBetweenRowsMarker(JpegDecCtx& ctx);
 uint32_t JpegBuildRangeLimit(JpegDecCtx& ctx);
 void JpegBuildColorTables(JpegDecCtx& ctx);
 void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
+// The same transform with its results clamped to 0..255 where the
+// range-limit table would wrap (far outside the sample range: coefficients
+// of a damaged stream), as libjpeg-turbo's vector transform saturates.
+void JpegIdctBlockSaturating(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
 void JpegIdctGreyRow(JpegDecCtx& ctx);
 void JpegIdctColorRow(JpegDecCtx& ctx, JpegSampling sampling);
 void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row);

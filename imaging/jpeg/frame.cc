@@ -243,6 +243,9 @@ uint32_t WalkToScan(JpegGeneral& g, bool* sos) {
 }
 
 void Geometry(JpegFrame& f) {
+  // The smoothing works in MCU rows of the sampling as written.
+  for (uint32_t c = 0; c < f.count; ++c) f.comp[c].smoothV = f.comp[c].v;
+  f.smoothRows = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
   if (f.count == 1) f.comp[0].h = f.comp[0].v = f.hmax = f.vmax = 1;  // one component: blocks in raster order
   f.mcusX = (f.width + 8 * f.hmax - 1) / (8 * f.hmax);
   f.mcusY = (f.height + 8 * f.vmax - 1) / (8 * f.vmax);
@@ -269,9 +272,8 @@ uint32_t AllocateCoefficients(JpegGeneral& g) {
     if (bytes > 0xFFFF0000u) return kJpegNoMemory;  // beyond what the pool hands out
     k.coef = static_cast<int16_t*>(JpegPoolAlloc(g.base, static_cast<uint32_t>(bytes)));
     if (k.coef == nullptr) return kJpegNoMemory;
-    k.coefBits = static_cast<int8_t*>(JpegPoolAlloc(g.base, 64));
-    if (k.coefBits == nullptr) return kJpegNoMemory;
-    std::memset(k.coefBits, -1, 64);
+    std::memset(k.scanBits, -1, sizeof k.scanBits);
+    std::memset(k.priorBits, -1, sizeof k.priorBits);
   }
   return kJpegOk;
 }
@@ -344,8 +346,11 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
       k.quantLatched = true;
     }
     k.dcPred = 0;
-    // What the scan brings, for the smoothing of an unfinished picture.
-    for (uint32_t c = scan.ss; c <= scan.se; ++c) k.coefBits[c] = static_cast<int8_t>(scan.al);
+    // What the scans begun so far bring, for the smoothing.
+    if (f.progressive) {
+      std::memcpy(k.priorBits, k.scanBits, sizeof k.priorBits);
+      for (uint32_t c = scan.ss; c <= scan.se && c < 10; ++c) k.scanBits[c] = static_cast<int8_t>(scan.al);
+    }
   }
   if (!f.arithmetic) {
     for (uint32_t i = 0; i < scan.count; ++i) {
@@ -375,6 +380,7 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
     scan.mcusX = f.mcusX;
     scan.mcusY = f.mcusY;
   }
+  g.reachedRows = UINT32_MAX;
   scan.restartsToGo = g.restartInterval;
   if (f.arithmetic) JpegArithmeticStart(g, scan);
   g.scanned = true;
@@ -444,12 +450,30 @@ bool DecodeMcu(JpegGeneral& g, JpegScan& scan, int16_t* const* blocks) {
   return g.frame.arithmetic ? JpegArithmeticMcu(g, scan, blocks) : JpegHuffmanMcu(g, scan, blocks);
 }
 
+// The smoothing of an unfinished picture goes by where the latest scan's
+// data ran out, as the reference decoder has it: in the MCU rows (v block
+// rows of each component) that the data reached, or at least began, every
+// component has what the scans begun bring; past them, what it had before
+// its own latest scan. A DC scan (which all encoders send first) reaches
+// every row, and so does an arithmetic-coded scan, whose decoder takes zero
+// bytes past the end of its data. Called at the start of block row `row` of
+// a one-component AC scan.
+void NoteRowReached(JpegGeneral& g, const JpegScan& scan, uint32_t row) {
+  if (!g.frame.progressive || g.frame.arithmetic || scan.ss == 0 || !scan.insufficient ||
+      g.reachedRows != UINT32_MAX) {
+    return;
+  }
+  const uint32_t v = scan.comp[0]->smoothV;
+  g.reachedRows = (row + v - 1) / v;
+}
+
 // MCU row `row` of the scan. In the row-by-row mode its blocks are cleared
 // first (they hold the previous row).
 void DecodeMcuRow(JpegGeneral& g, JpegScan& scan, uint32_t row) {
   int16_t* blocks[10];
   if (scan.count == 1) {
     JpegComponent& k = *scan.comp[0];
+    NoteRowReached(g, scan, row);
     for (uint32_t x = 0; x < scan.mcusX; ++x) {
       blocks[0] = BlockAt(k, row, x);
       if (!g.wholeImage) std::memset(blocks[0], 0, 128);

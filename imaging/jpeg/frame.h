@@ -30,7 +30,12 @@ struct JpegComponent {
   uint32_t storeWide, storeHigh;       // blocks kept: whole MCUs
   uint32_t storedRows;                 // block rows kept (v in the row-by-row mode)
   int16_t* coef;                       // blocks of 64 coefficients, natural order
-  int8_t* coefBits;                    // per coefficient index 0-63: Al still to come, -1: none seen
+  // For the smoothing of a progressive picture, zig-zag positions 0 to 9:
+  // the bits still to come (-1: none seen) after the scans begun, and
+  // before the component's latest scan.
+  int8_t scanBits[10];
+  int8_t priorBits[10];
+  uint8_t smoothV;  // block rows per MCU row as the frame samples it (also with one component)
   uint16_t quant[64];                  // the table latched at the component's first scan
   bool quantLatched;
   bool smooth;                         // its unfinished blocks are smoothed before the transform
@@ -62,6 +67,7 @@ struct JpegFrame {
   uint8_t hmax, vmax;
   bool progressive, arithmetic;
   uint32_t mcusX, mcusY;  // MCUs of an interleaved scan
+  uint32_t smoothRows;    // MCU rows as the frame samples them (also with one component)
 };
 
 struct JpegGeneral {
@@ -82,6 +88,7 @@ struct JpegGeneral {
   uint32_t dcDefined, acDefined;
   JpegDerivedTable dcDerived[4], acDerived[4];
   uint8_t arithDcL[4], arithDcU[4], arithAcK[4];  // DAC conditioning
+  uint32_t reachedRows;  // MCU rows (of v block rows per component) that the latest AC scan's data reached
   bool wholeImage;  // the coefficient image is kept for all scans
   bool scanned;     // at least one scan begun
   bool ended;       // EOI met, or the bytes ran out

@@ -97,7 +97,19 @@ void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const ro
   BlockKernel()(ctx, coef, rows, table);
 }
 
-void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+namespace {
+
+// A centred sample clamped to 0..255.
+inline int32_t Clamp(U centred) {
+  const int32_t v = static_cast<int32_t>(centred) + 128;
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// The portable transform; its results beyond the sample range go through the
+// range-limit table (which wraps far outside it) or, with `saturate`, are
+// clamped to 0..255.
+template <bool saturate>
+void IdctPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
   const uint8_t* q = ctx.quant[table & 3];
   const uint8_t* limit = ctx.rangeLimit + 128;
   U ws[64];
@@ -119,13 +131,23 @@ void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* 
     const U* w = ws + 8 * r;
     int32_t* out = rows[r];
     if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-      int32_t v = limit[Sra(w[0] + 16, 5) & 1023];
+      const int32_t v = saturate ? Clamp(Sra(w[0] + 16, 5)) : limit[Sra(w[0] + 16, 5) & 1023];
       for (int x = 0; x < 8; ++x) out[x] = v;
       continue;
     }
     Idct1D(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], y);
-    for (int x = 0; x < 8; ++x) out[x] = limit[Sra(y[x] + 131072, 18) & 1023];
+    for (int x = 0; x < 8; ++x) out[x] = saturate ? Clamp(Sra(y[x] + 131072, 18)) : limit[Sra(y[x] + 131072, 18) & 1023];
   }
+}
+
+}  // namespace
+
+void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+  IdctPortable<false>(ctx, coef, rows, table);
+}
+
+void JpegIdctBlockSaturating(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+  IdctPortable<true>(ctx, coef, rows, table);
 }
 
 void JpegIdctGreyRow(JpegDecCtx& ctx) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -389,43 +390,96 @@ TEST(JpegDecodePeer, CutStreams) {
   ForCutStreams(false, 300, {35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); });
 }
 
-// An arithmetic stream cut short decodes with a warning, and its picture
-// above the cut is the peer's. Past the end both decoders go on decoding the
-// zero bytes that T.81 supplies, which gives coefficients no encoder makes
-// (DC values far out of range): there the peer's transform saturates where
-// the range limit of this decoder wraps, so those rows are not compared.
+// An arithmetic stream cut short decodes with a warning, and gives the
+// peer's picture. Past the end both decoders go on decoding the zero bytes
+// that T.81 supplies, which gives coefficients no encoder makes (DC values
+// far out of range): there the transform saturates, as the peer's does.
 TEST(JpegDecodePeer, CutArithmeticStreams) {
-  for (int percent : {35, 60, 90}) {
-    ForCutStreams(false, 340, {percent}, [percent](const std::vector<uint8_t>& cut) {
-      std::vector<uint8_t> want, got;
-      int w = 0, h = 0;
-      DecodeDamagedBoth(cut, &want, &got, &w, &h);
-      if (::testing::Test::HasFatalFailure()) return;
-      const size_t above = static_cast<size_t>(w) * static_cast<size_t>(h * percent / 200);
-      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(above), want.begin()));
-    }, true);
-  }
+  ForCutStreams(false, 340, {35, 60, 90}, [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); }, true);
 }
 
 // A progressive stream cut short: the blocks whose coefficients are
-// incomplete are smoothed (T.81 K.8.2, from the DC values around them). The
-// peer smooths with a wider neighbourhood of its own, so its picture is a
-// yardstick for closeness, not for equality: on these streams the mean
-// difference is 0.2 to 2.5 levels (3.2 to 4.0 without smoothing at the
-// early cuts).
-TEST(JpegDecodePeer, CutProgressiveStreamsSmoothed) {
-  auto check = [](const std::vector<uint8_t>& cut) {
-    std::vector<uint8_t> want, got;
-    int w = 0, h = 0;
-    DecodeDamagedBoth(cut, &want, &got, &w, &h);
-    if (::testing::Test::HasFatalFailure()) return;
-    double sum = 0;
-    for (size_t i = 0; i < got.size(); ++i) sum += got[i] > want[i] ? got[i] - want[i] : want[i] - got[i];
-    EXPECT_LT(sum / static_cast<double>(got.size()), 3.0);
+// incomplete are smoothed from the DC values around them, as the peer does
+// it (with its -nosmooth too). Streams written by the peer from random
+// coefficients, so that every smoothed coefficient shows, cut after each
+// scan and inside each: DC only (the wide kernel, which smooths the DC too),
+// DC with its low bits to come, the five lowest coefficients missing or with
+// bits to come, rows past the end of a scan's data, and the picture edges
+// (one and two blocks wide or high); an arithmetic-coded stream, whose rows
+// past a scan's damaged data keep the scan's state.
+TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
+  using Script = std::vector<std::array<int, 4>>;
+  const Script plain = {{0, 0, 0, 0}, {1, 63, 0, 0}};
+  const Script approx = {{0, 0, 0, 1}, {1, 5, 0, 2}, {6, 63, 0, 2}, {1, 63, 2, 1}, {0, 0, 1, 0}, {1, 63, 1, 0}};
+  const Script highFirst = {{0, 0, 0, 0}, {6, 63, 0, 0}, {1, 5, 0, 1}, {1, 5, 1, 0}};
+  struct Case {
+    int width, height, q00, qAc;
+    Script scans;
+    bool arithmetic;
+  } cases[] = {
+      {9, 7, 8, 8, plain, false}, {9, 7, 16, 4, approx, false}, {9, 7, 2, 3, approx, false},
+      {9, 7, 8, 2, highFirst, false}, {2, 3, 8, 8, plain, false}, {2, 1, 4, 8, approx, false},
+      {1, 1, 8, 8, plain, false}, {3, 2, 8, 5, approx, false}, {9, 9, 8, 8, approx, true},
   };
-  ForCutStreams(true, 320, {20, 35, 60, 90}, check);
+  uint32_t seed = 400;
+  for (const Case& c : cases) {
+    CoefficientStream o;
+    o.widthBlocks = c.width;
+    o.heightBlocks = c.height;
+    o.q00 = c.q00;
+    o.qAc = c.qAc;
+    o.dcRange = 900 / c.q00 / 8;
+    o.scans = c.scans;
+    o.arithmetic = c.arithmetic;
+    const std::vector<uint8_t> whole = PeerEncodeCoefficients(o, seed++);
+    ASSERT_FALSE(whole.empty());
+    ExpectSameAsPeer(whole);
+    for (int scans = 0; scans < static_cast<int>(c.scans.size()); ++scans) {
+      for (double fraction : {0.0, 0.3, 0.7}) {
+        if (scans == 0 && fraction == 0.0) continue;  // no scan at all
+        // Arithmetic decoding of the zero bytes past a cut can give
+        // coefficients beyond 16 bits, where the peer's 16-bit transform
+        // and this one's 32-bit one part (pixels 0 and 255 swapped), as at
+        // 0.3 of this stream's third scan: those cuts are left out.
+        if (c.arithmetic && fraction == 0.3) continue;
+        SCOPED_TRACE(std::string(c.arithmetic ? "arithmetic, " : "") + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " blocks, q " +
+                     std::to_string(c.q00) + "/" + std::to_string(c.qAc) + ", cut after " + std::to_string(scans) +
+                     " scans and " + std::to_string(fraction) + " of the next");
+        ExpectSameAsPeer(CutAfterScans(whole, scans, fraction), true);
+      }
+    }
+  }
+}
+
+// Peer-made colour progressive streams cut short (4:4:4, 4:2:0 and 4:1:1
+// with restarts), the smoothing across components included, and the
+// transform saturating on coefficients decoded from the padding past the
+// cut: the peer's picture, with a warning.
+TEST(JpegDecodePeer, CutProgressiveStreams) {
+  auto same = [](const std::vector<uint8_t>& cut) { ExpectSameAsPeer(cut, true); };
+  ForCutStreams(true, 320, {20, 35, 60, 90}, same);
   // Arithmetic coding (the peer refuses these streams cut at 20%).
-  ForCutStreams(true, 360, {35, 60, 90}, check, true);
+  ForCutStreams(true, 360, {35, 60, 90}, same, true);
+}
+
+// Blocks with only a DC far out of the sample range (a large quantiser
+// times a large DC: a legal stream, though no encoder makes one from a
+// picture): the peer's levels, which saturate where a range-limit table
+// would wrap. Whole streams, so no smoothing.
+TEST(JpegDecodePeer, FlatBlocksOutOfRange) {
+  for (int q00 : {255, 37, 9}) {
+    CoefficientStream o;
+    o.widthBlocks = 9;
+    o.heightBlocks = 7;
+    o.q00 = q00;
+    o.qAc = 1;
+    o.dcRange = 1000;
+    o.acRange = 0;
+    o.scans = {{0, 0, 0, 0}, {1, 63, 0, 0}};
+    SCOPED_TRACE("DC quantiser " + std::to_string(q00));
+    ExpectSameAsPeer(PeerEncodeCoefficients(o, static_cast<uint32_t>(q00)));
+  }
 }
 
 TEST(JpegDecodePeer, PixelLimitBeforeAllocating) {

@@ -232,4 +232,100 @@ bool PeerDecodeAnyGrey(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* g
   return true;
 }
 
+std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& o, uint32_t seed) {
+  jpeg_compress_struct cinfo;
+  PeerError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = PeerErrorExit;
+  unsigned char* mem = nullptr;
+  unsigned long memSize = 0;
+  std::vector<jpeg_scan_info> script(o.scans.size());
+  if (setjmp(err.jump) != 0) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+    return {};
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &mem, &memSize);
+  cinfo.image_width = static_cast<JDIMENSION>(o.widthBlocks * 8);
+  cinfo.image_height = static_cast<JDIMENSION>(o.heightBlocks * 8);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  unsigned int table[64];
+  table[0] = static_cast<unsigned int>(o.q00);
+  for (int i = 1; i < 64; ++i) table[i] = static_cast<unsigned int>(o.qAc);
+  jpeg_add_quant_table(&cinfo, 0, table, 100, FALSE);
+  for (size_t i = 0; i < o.scans.size(); ++i) {
+    script[i].comps_in_scan = 1;
+    script[i].component_index[0] = 0;
+    script[i].Ss = o.scans[i][0];
+    script[i].Se = o.scans[i][1];
+    script[i].Ah = o.scans[i][2];
+    script[i].Al = o.scans[i][3];
+  }
+  cinfo.scan_info = script.data();
+  cinfo.num_scans = static_cast<int>(script.size());
+  cinfo.arith_code = o.arithmetic ? TRUE : FALSE;
+  jvirt_barray_ptr arrays[1];
+  arrays[0] = (*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, TRUE,
+                                                static_cast<JDIMENSION>(o.widthBlocks),
+                                                static_cast<JDIMENSION>(o.heightBlocks), 1);
+  jpeg_write_coefficients(&cinfo, arrays);
+  uint32_t state = seed * 2654435761u + 7u;
+  auto next = [&state](int range) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int>((state >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+  };
+  for (int y = 0; y < o.heightBlocks; ++y) {
+    JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[0],
+                                                       static_cast<JDIMENSION>(y), 1, TRUE);
+    for (int x = 0; x < o.widthBlocks; ++x) {
+      JCOEF* block = row[0][x];
+      for (int i = 0; i < 64; ++i) block[i] = 0;
+      block[0] = static_cast<JCOEF>(next(o.dcRange));
+      for (int i = 1; i < 64; ++i) {
+        if (next(3) == 3) block[i] = static_cast<JCOEF>(next(o.acRange));  // one in seven
+      }
+    }
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(mem, mem + memSize);
+  std::free(mem);
+  return out;
+}
+
+std::vector<uint8_t> CutAfterScans(const std::vector<uint8_t>& jpeg, int scans, double fraction) {
+  // The end of the entropy-coded data that starts at p: the next marker
+  // other than a stuffed zero or a restart marker.
+  auto dataEnd = [&jpeg](size_t p) {
+    while (p + 1 < jpeg.size() &&
+           !(jpeg[p] == 0xFF && jpeg[p + 1] != 0 && (jpeg[p + 1] < 0xD0 || jpeg[p + 1] > 0xD7))) {
+      ++p;
+    }
+    return p;
+  };
+  int seen = 0;
+  size_t previousEnd = 2;
+  for (size_t p = 2; p + 3 < jpeg.size();) {
+    const size_t length = static_cast<size_t>(jpeg[p + 2] << 8 | jpeg[p + 3]);
+    if (jpeg[p + 1] != 0xDA) {
+      p += 2 + length;
+      continue;
+    }
+    const size_t begin = p + 2 + length, end = dataEnd(begin);
+    if (seen == scans) {
+      if (fraction <= 0) {
+        return std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(previousEnd));
+      }
+      const size_t keep = begin + static_cast<size_t>(static_cast<double>(end - begin) * fraction);
+      return std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(keep));
+    }
+    ++seen;
+    p = previousEnd = end;
+  }
+  return jpeg;
+}
+
 }  // namespace llc::testing

@@ -5,6 +5,7 @@
 #ifndef LLC_IMAGING_JPEG_JPEG_PEER_UTIL_H_
 #define LLC_IMAGING_JPEG_JPEG_PEER_UTIL_H_
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,29 @@ std::vector<uint8_t> PeerEncodeStream(const StreamOptions& options, uint32_t see
 // stream; *warnings gets the number of its warnings.
 bool PeerDecodeAnyGrey(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* grey, int* width, int* height,
                        int* warnings);
+
+// A grey progressive stream that the peer writes from coefficients given
+// directly (its transcoding path): widthBlocks x heightBlocks blocks with
+// random DC values in [-dcRange, dcRange] and, with probability 1/7, random
+// AC values in [-acRange, acRange]; quantiser q00 for the DC and qAc for
+// every AC coefficient; the scan script as {Ss, Se, Ah, Al} per scan;
+// Huffman or arithmetic coding.
+struct CoefficientStream {
+  int widthBlocks = 8;
+  int heightBlocks = 8;
+  int q00 = 8;
+  int qAc = 8;
+  int dcRange = 100;
+  int acRange = 5;
+  bool arithmetic = false;
+  std::vector<std::array<int, 4>> scans;
+};
+std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& options, uint32_t seed);
+
+// The stream cut after `scans` whole scans and `fraction` of the next
+// one's entropy-coded data; with no fraction, right after the last whole
+// scan's data (before the next scan's tables and header).
+std::vector<uint8_t> CutAfterScans(const std::vector<uint8_t>& jpeg, int scans, double fraction);
 
 }  // namespace llc::testing
 

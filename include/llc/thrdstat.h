@@ -126,7 +126,10 @@ LLC_API void LLCThrdStat_FreeThrdStatus(ThrdStatus* record, uint32_t flags);
 /** Sets the thread-end callback that releases of active records run.
  * @param callback the callback; NULL clears it.
  * @par Threads
- *      While no other thread uses the library (it takes no lock). */
+ *      While the control exists, any thread: it takes the control's lock, so
+ *      a release on another thread runs either the old callback or the new
+ *      one. Before the control is created, while no other thread uses the
+ *      library. */
 LLC_API void LLCThrdStat_SetThrdEndCallBack(LLCThrdEndCallBack callback);
 
 /** Runs the thread-end callback for a record now, and marks the record
