@@ -127,8 +127,29 @@ uint32_t FpClearStatus();
 uint64_t HardwareCapabilities();
 
 // ---- Threads, ids, thread-local slot -------------------------------------
-uint32_t CurrentThreadId();   // the kernel's thread id; never 0
-uint32_t CurrentProcessId();  // never 0
+// The kernel's thread id and the process id, never 0. Every trace record
+// and every mutex enter and leave asks for them: on POSIX both are cached
+// (a fork clears the caches in the child, whose ids differ), and reading a
+// filled cache is inline, one load.
+#if defined(_WIN32)
+uint32_t CurrentThreadId();
+uint32_t CurrentProcessId();
+#else
+namespace posix {
+extern constinit thread_local uint32_t t_threadId LLC_STATIC_TLS;  // 0 until read on this thread
+extern uint32_t g_processId;  // 0 until read; relaxed atomic loads and stores
+uint32_t ReadThreadId();      // fills t_threadId
+uint32_t ReadProcessId();     // fills g_processId
+}  // namespace posix
+inline uint32_t CurrentThreadId() {
+  const uint32_t id = posix::t_threadId;
+  return id != 0 ? id : posix::ReadThreadId();
+}
+inline uint32_t CurrentProcessId() {
+  const uint32_t pid = __atomic_load_n(&posix::g_processId, __ATOMIC_RELAXED);
+  return pid != 0 ? pid : posix::ReadProcessId();
+}
+#endif
 struct TlsSlot {
   uint32_t key;
 };

@@ -3,8 +3,8 @@
 // up, is in error/exports.cc), then the calls that make records
 // (trace/trace_calls.h, trace/record_builder.h). Each checks its arguments
 // and the gate, then calls in. The trace points are the library's hottest
-// path: TraceGate and PointValue are inlined here, and LLCTrace_Point makes
-// one call, into the record builder.
+// path: TraceGate and PointValue are inlined here, and LLCTrace_Point ends
+// in one call, into the record builder.
 #include <cstdarg>
 
 #include "llc/trace.h"
@@ -63,7 +63,7 @@ LLC_API void LLCTrace_SetAttachHandle(ThrdStatHandle handle, uint16_t value) {
 }
 
 LLC_API uint32_t LLCTrace_Point(ThrdStatHandle handle, uint32_t id, uint32_t level, uint32_t a, uint32_t b) {
-  if (TraceGate(handle, level)) TracePointRecord(handle, id, a, b);
+  if (TraceGate(handle, level)) return TracePointRecord(handle, id, a, b);
   return PointValue(a, b);
 }
 

@@ -11,6 +11,7 @@
 #include "trace/format.h"
 #include "trace/record_clock.h"
 #include "trace/ring.h"
+#include "trace/trace_calls.h"
 #include "trace/trace_state.h"
 
 namespace llc::trace {
@@ -47,24 +48,52 @@ inline void Offer(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, const u
   OfferInFull(ctx, b, header, data, n);
 }
 
+// The header word at byte 12: 3 and the microseconds' bits 16 to 19, a zero
+// byte, the sequence number.
+inline uint32_t TimeFlagsWord(const RecordTime& now, uint16_t sequence) {
+  return 3u | (((now.micros >> 16) & 0xFu) << 4) | (static_cast<uint32_t>(sequence) << 16);
+}
+
 // Writes the 40-byte record header, every byte of it, four at a time: the
-// time read at the start of the record, the ids, and the sequence number
-// taken under the record lock. (The bytes are put together under the lock;
-// what they hold was read in the builder's order.)
+// time read at the start of the record, the ids, and the sequence number.
 inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category, uint32_t n, uint16_t statusId,
                        uint32_t ownerThreadId, const RecordTime& now, uint16_t sequence) {
   StoreLE32(h + rec::kMagic, LoadLE32(reinterpret_cast<const uint8_t*>(kRecordMagic)));
   // version 3, a zero byte, kind, category
   StoreLE32(h + rec::kVersion, 3u | ((kind & 0xFFu) << 16) | ((category & 0xFFu) << 24));
   StoreLE32(h + rec::kId, (id & 0xFFFFu) | (((n + kRecordHeaderBytes) & 0xFFFFu) << 16));
-  // byte 12: 3 and the microseconds' bits 16 to 19; byte 13 zero; the sequence
-  StoreLE32(h + rec::kTimeFlags, 3u | (((now.micros >> 16) & 0xFu) << 4) | (static_cast<uint32_t>(sequence) << 16));
+  StoreLE32(h + rec::kTimeFlags, TimeFlagsWord(now, sequence));
   StoreLE32(h + rec::kProcessId, port::CurrentProcessId());
   StoreLE32(h + rec::kThreadId, port::CurrentThreadId());
   StoreLE32(h + rec::kSeconds, now.seconds);
   StoreLE32(h + 28, static_cast<uint32_t>(now.milliseconds) << 16);  // LLCTimeValue: seconds, 0, milliseconds
   StoreLE32(h + rec::kStatusId, statusId | ((now.micros & 0xFFFFu) << 16));
   StoreLE32(h + rec::kOwnerThreadId, ownerThreadId);
+}
+
+// Offers a record of BuildSmall to one buffer: `image` holds the header but
+// for its word at byte 12 (`timeFlags`, which carries the sequence number)
+// and the scrambled data behind it. A ring that takes the record in place
+// gets the header copied from the image, that word stored on its own, and
+// the data; any other offer first completes the image.
+//
+// The header was written into the image before the record lock was taken,
+// so its stores have reached the cache when it is copied: a wide load over
+// several narrower stores still on their way to memory waits for them all,
+// and that wait was a tenth of a record's time.
+inline void OfferSmall(const TraceContext* ctx, TraceBuffer& b, uint32_t cls, uint8_t* image, uint32_t timeFlags,
+                       uint32_t n) {
+  if ((b.mask & cls) == 0) return;
+  if ((b.flags & 0x1u) != 0) {
+    if (uint8_t* const place = RingClaimInPlace(b, kRecordHeaderBytes + n)) {
+      std::memcpy(place, image, kRecordHeaderBytes);
+      StoreLE32(place + rec::kTimeFlags, timeFlags);
+      std::memcpy(place + kRecordHeaderBytes, image + kRecordHeaderBytes, n);
+      return;
+    }
+  }
+  StoreLE32(image + rec::kTimeFlags, timeFlags);
+  OfferInFull(ctx, b, image, image + kRecordHeaderBytes, n);
 }
 
 // The record of an active context with up to 512 data bytes: the common
@@ -82,17 +111,20 @@ inline void FillHeader(uint8_t* h, uint32_t id, uint32_t kind, uint32_t category
   uint8_t* const header = image;
   uint8_t* const scratch = image + kRecordHeaderBytes;
   const RecordTime now = ReadRecordTime();
+  // All of the header but the sequence number is known before the lock.
+  FillHeader(header, id, kind, category, n, statusId, owner, now, 0);
   LockGuard lock(ContextLock(ctx));
   const uint16_t sequence = NextSequence();
-  FillHeader(header, id, kind, category, n, statusId, owner, now, sequence);
+  const uint32_t timeFlags = TimeFlagsWord(now, sequence);
   Scramble(std::span<const uint8_t>(data, n), scratch, ScrambleKey(now.milliseconds, sequence));
   uint32_t cls = ClassOfCategory(static_cast<uint8_t>(category));
   if (mark != 0) cls |= kClassMark;
   if (ContextOutputFunc(ctx) != nullptr) {
+    StoreLE32(header + rec::kTimeFlags, timeFlags);
     CallOutput(ContextOutputFunc(ctx), id, kind, category, scratch, header, n);  // n: after the cuts
   } else {
-    Offer(ctx, ContextTraceBuffer(ctx), cls, header, scratch, n, true);
-    Offer(ctx, ContextHistoryBuffer(ctx), cls, header, scratch, n, true);
+    OfferSmall(ctx, ContextTraceBuffer(ctx), cls, image, timeFlags, n);
+    OfferSmall(ctx, ContextHistoryBuffer(ctx), cls, image, timeFlags, n);
   }
 }
 
@@ -176,11 +208,12 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
   if (recordLock != nullptr) port::MutexUnlock(recordLock);
 }
 
-void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
+uint32_t TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b) {
   uint8_t data[4];
   StoreLE16(data, a);
   StoreLE16(data + 2, b);
   BuildSmall(handle, id, 1, 0, 0, data, 4);
+  return PointValue(a, b);
 }
 
 }  // namespace llc::trace

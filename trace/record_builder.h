@@ -27,8 +27,9 @@ void TraceRecordBuild(ThrdStatHandle handle, uint32_t id, uint32_t kind, uint32_
 
 // The record of LLCTrace_Point (data A, B: the low 16 bits of each), as
 // TraceRecordBuild(handle, id, 1, 0, 0, data, 4) makes it, for a handle that
-// passed the gate.
-void TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b);
+// passed the gate. Returns PointValue(a, b) (trace_calls.h), so that
+// LLCTrace_Point ends in this call and keeps nothing of its own across it.
+uint32_t TracePointRecord(ThrdStatHandle handle, uint32_t id, uint32_t a, uint32_t b);
 
 // The common gate of the entry points: a handle, an active context, and a
 // level not above the context's threshold.

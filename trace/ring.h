@@ -5,6 +5,7 @@
 #define LLC_TRACE_RING_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "llc/trace.h"
 #include "trace/file_writer.h"
@@ -24,18 +25,20 @@ void RingMakeRoom(TraceBuffer& b, uint32_t length);
 void RingAppend(TraceBuffer& b, const FileTarget& target, const uint8_t* header, const uint8_t* data,
                 uint32_t n);
 
-// The common case of RingAppend, for a whole record (header and data back to
-// back, `length` = 40 + n bytes, its length field already `length`): the
-// record fits behind writePos without a ring write, and making room drops at
-// most the one older record it lands on. Then the record is copied, the ring
-// positions move exactly as RingAppend moves them, and the result is true.
-// Otherwise nothing changes and the result is false: the caller appends
-// with RingAppend, which handles every case.
-inline bool RingAppendInPlace(TraceBuffer& b, const uint8_t* record, uint32_t length) {
+// The common case of RingAppend, for a whole record of `length` bytes
+// (header and data, its length field `length`): the record fits behind
+// writePos without a ring write, and making room drops at most the one older
+// record it lands on. Then the ring positions move exactly as RingAppend
+// moves them and the result is where the record's bytes go (the caller
+// writes all `length` of them before it lets go of the context's lock), so
+// that a record can be put together in the ring itself. Otherwise nothing
+// changes and the result is null: the caller appends with RingAppend, which
+// handles every case.
+inline uint8_t* RingClaimInPlace(TraceBuffer& b, uint32_t length) {
   uint8_t* ring = RingBytes(b);
   // Written so that nothing wraps: writePos and the other fields are
   // client-writable words.
-  if (ring == nullptr || b.writePos > b.size || length > b.size - b.writePos) return false;
+  if (ring == nullptr || b.writePos > b.size || length > b.size - b.writePos) return nullptr;
   const uint32_t end = b.writePos + length;  // <= size: no ring write, no wrap around
   if (end > b.olderStart) {
     if (end > b.olderEnd) {
@@ -45,14 +48,22 @@ inline bool RingAppendInPlace(TraceBuffer& b, const uint8_t* record, uint32_t le
       // `need`: it ends right behind that record.
       const uint32_t need = (end - b.olderStart) & 0xFFFFu;
       const uint32_t at = b.olderStart;
-      if (need == 0 || b.size - at < rec::kLength + 2 || !HasRecordMagic(ring + at)) return false;
+      if (need == 0 || b.size - at < rec::kLength + 2 || !HasRecordMagic(ring + at)) return nullptr;
       const uint32_t first = LoadLE16(ring + at + rec::kLength);
-      if (first < need || first > b.size - at) return false;
+      if (first < need || first > b.size - at) return nullptr;
       b.olderStart = at + first;
     }
   }
-  std::memcpy(ring + b.writePos, record, length);
+  uint8_t* const place = ring + b.writePos;
   b.writePos = end;
+  return place;
+}
+
+// RingClaimInPlace with the record copied from `record`.
+inline bool RingAppendInPlace(TraceBuffer& b, const uint8_t* record, uint32_t length) {
+  uint8_t* const place = RingClaimInPlace(b, length);
+  if (place == nullptr) return false;
+  std::memcpy(place, record, length);
   return true;
 }
 

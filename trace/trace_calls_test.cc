@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,78 @@ TEST_F(TraceCalls, RingsAndOutput) {
   EXPECT_EQ(recs[2].id, 6);
   EXPECT_EQ(recs[2].Text(), "seventeen");
   EXPECT_EQ(std::count(rings_.begin(), rings_.end(), 0), static_cast<long>(rings_.size()));
+}
+
+// A record of up to 512 data bytes is laid out in a ring that has room for
+// it in place, and goes the general way when the ring must start over or the
+// buffer writes the file at once: either way both buffers get the same bytes,
+// whole and correctly numbered.
+TEST_F(TraceCalls, SmallRecordsAlikeInBothBuffersWhicheverWayTheyGo) {
+  struct Case {
+    const char* name;
+    uint32_t traceFlags;  // 1: a ring; 0: the file at once
+    uint32_t traceAt, historyAt;  // the rings' writePos before the record
+  };
+  const Case cases[] = {
+      {"both in place", 1, 0, 0},
+      {"trace to the file", 0, 0, 100},
+      {"history starts over", 1, 44, kRing - 10},
+      {"trace starts over", 1, kRing - 10, 0},
+  };
+  TraceContext& c = record_.traceContext;
+  uint16_t last = 0;
+  bool first = true;
+  for (const Case& k : cases) {
+    for (const std::string& text : {std::string(), std::string("abc"), std::string("abcdefgh"), std::string(500, 'x')}) {
+      SCOPED_TRACE(std::string(k.name) + " / " + std::to_string(text.size()));
+      std::filesystem::remove(path_);
+      std::fill(rings_.begin(), rings_.end(), 0);
+      c.traceBuffer.flags = k.traceFlags;
+      c.traceBuffer.writePos = k.traceAt;
+      c.historyBuffer.writePos = k.historyAt;
+      c.traceBuffer.olderStart = c.traceBuffer.olderEnd = c.historyBuffer.olderStart = c.historyBuffer.olderEnd = 0;
+      LLCTrace_PointText(h_, 7, 0, 0x1234, 0x5678, text.c_str());
+      const uint32_t length = 44 + static_cast<uint32_t>(text.size());
+      auto placed = [&](const TraceBuffer& b, uint32_t at) {
+        const uint8_t* ring = static_cast<const uint8_t*>(static_cast<const void*>(b.data));
+        if (at + length > kRing) at = 0;
+        EXPECT_EQ(b.writePos, at + length);
+        return std::vector<uint8_t>(ring + at, ring + at + length);
+      };
+      const std::vector<uint8_t> inHistory = placed(c.historyBuffer, k.historyAt);
+      std::vector<uint8_t> inTrace;
+      if (k.traceFlags == 0) {
+        std::vector<uint8_t> file;
+        std::string e;
+        ASSERT_TRUE(ReadWholeFile(path_, &file, &e)) << e;
+        ASSERT_EQ(file.size(), 12u + length);
+        inTrace.assign(file.begin() + 12, file.end());
+      } else {
+        inTrace = placed(c.traceBuffer, k.traceAt);
+      }
+      EXPECT_EQ(inTrace, inHistory);
+      // The history's copy read as a file.
+      std::vector<uint8_t> image(12 + length);
+      StoreFileHeader(image.data(), 12 + length);
+      std::copy(inHistory.begin(), inHistory.end(), image.begin() + 12);
+      TraceReader reader(image);
+      Record r;
+      ASSERT_TRUE(reader.Next(&r));
+      EXPECT_EQ(r.length, length);
+      EXPECT_EQ(r.id, 7);
+      EXPECT_EQ(r.category, text.empty() ? 0 : 1);
+      EXPECT_EQ(r.PointA(), 0x1234);
+      EXPECT_EQ(r.PointB(), 0x5678);
+      EXPECT_EQ(std::string(r.PointExtra().begin(), r.PointExtra().end()), text);
+      EXPECT_EQ(r.timeFlags & 0xF, 3);
+      EXPECT_EQ(r.threadId, port::CurrentThreadId());
+      if (!first) {
+        EXPECT_EQ(r.sequence, static_cast<uint16_t>(last + 1));
+      }
+      last = r.sequence;
+      first = false;
+    }
+  }
 }
 
 TEST_F(TraceCalls, RecordsWithoutAContext) {

@@ -50,7 +50,8 @@ uint32_t TickMilliseconds() {
 
 namespace {
 
-uint64_t MonotonicNanoseconds() {
+// Out of line: the counter read of the time-stamp counter stays a leaf.
+[[gnu::noinline]] uint64_t MonotonicNanoseconds() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
@@ -92,12 +93,17 @@ bool HaveInvariantTsc() {
   return (d & (1u << 8)) != 0 && KernelKeepsTimeWithTsc();
 }
 
-uint32_t Source() {
-  uint32_t s = g_source.load(std::memory_order_relaxed);
-  if (s != kUnchosen) return s;
-  s = HaveInvariantTsc() ? kTsc : kMonotonic;
+// Out of line, so that a counter read after the choice is a leaf without
+// the choice's stack frame.
+[[gnu::noinline]] uint32_t ChooseSource() {
+  const uint32_t s = HaveInvariantTsc() ? kTsc : kMonotonic;
   g_source.store(s, std::memory_order_relaxed);  // every thread comes to the same answer
   return s;
+}
+
+uint32_t Source() {
+  const uint32_t s = g_source.load(std::memory_order_relaxed);
+  return s != kUnchosen ? s : ChooseSource();
 }
 
 // One reading of CLOCK_MONOTONIC with the TSC read just before and just

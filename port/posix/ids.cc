@@ -10,39 +10,34 @@
 
 namespace llc::port {
 
+// The caches that CurrentThreadId and CurrentProcessId (port.h) read.
+constinit thread_local uint32_t posix::t_threadId LLC_STATIC_TLS = 0;
+uint32_t posix::g_processId = 0;  // written by one thread before others see it, or re-read
+
 namespace {
 
-// Both ids are asked for on every trace record, so they are cached; a fork
-// clears the caches in the child, whose ids differ.
-constinit thread_local uint32_t t_threadId LLC_STATIC_TLS = 0;
-uint32_t g_processId = 0;  // written by one thread before others see it, or re-read
 pthread_once_t g_atforkOnce = PTHREAD_ONCE_INIT;
 
 void ResetAfterFork() {
-  t_threadId = 0;
-  __atomic_store_n(&g_processId, 0, __ATOMIC_RELAXED);
+  posix::t_threadId = 0;
+  __atomic_store_n(&posix::g_processId, 0, __ATOMIC_RELAXED);
 }
 
 void RegisterAtFork() { pthread_atfork(nullptr, nullptr, ResetAfterFork); }
 
 }  // namespace
 
-uint32_t CurrentThreadId() {
-  // The kernel's id of the thread: what debuggers, ps and trace readers show.
-  if (t_threadId == 0) {
-    pthread_once(&g_atforkOnce, RegisterAtFork);
-    t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
-  }
+// The kernel's id of the thread: what debuggers, ps and trace readers show.
+uint32_t posix::ReadThreadId() {
+  pthread_once(&g_atforkOnce, RegisterAtFork);
+  t_threadId = static_cast<uint32_t>(syscall(SYS_gettid));
   return t_threadId;
 }
 
-uint32_t CurrentProcessId() {
-  uint32_t pid = __atomic_load_n(&g_processId, __ATOMIC_RELAXED);
-  if (pid == 0) {
-    pthread_once(&g_atforkOnce, RegisterAtFork);
-    pid = static_cast<uint32_t>(getpid());
-    __atomic_store_n(&g_processId, pid, __ATOMIC_RELAXED);
-  }
+uint32_t posix::ReadProcessId() {
+  pthread_once(&g_atforkOnce, RegisterAtFork);
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  __atomic_store_n(&g_processId, pid, __ATOMIC_RELAXED);
   return pid;
 }
 

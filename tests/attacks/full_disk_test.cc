@@ -227,6 +227,7 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
     std::string command;  // its messages go to caseN.err
     std::string message;  // expected on stderr
     std::string out;      // where its standard output goes ("": caseN.out, which must stay empty)
+    std::string gone = "";  // an output file that must not be left behind ("": none)
   };
   const std::vector<Case> cases = {
       {"show --sort", spill + tool + " show --sort " + input, "cannot sort the records: " + noRoom, ""},
@@ -239,13 +240,26 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
        "cannot keep a copy of standard input: " + noRoom, ""},
       {"show to the full disk", tool + " show " + input, "cannot write to standard output", mnt + "/show.out"},
       {"export -o on the full disk", tool + " export -o " + mnt + "/export.json " + input,
-       "cannot write " + mnt + "/export.json", mnt + "/stdout"},
+       "cannot write " + mnt + "/export.json", mnt + "/stdout", mnt + "/export.json"},
+      {"export -o with the sort's files on the full disk",
+       spill + tool + " export -o " + scratch.File("sorted.json") + " " + input, "cannot sort the records: " + noRoom,
+       "", scratch.File("sorted.json")},
+      {"timeline -o on the full disk", tool + " timeline -o " + mnt + "/timeline.svg " + input,
+       "cannot write " + mnt + "/timeline.svg", mnt + "/stdout", mnt + "/timeline.svg"},
   };
   std::vector<std::string> commands;
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string out = scratch.File("case" + std::to_string(i));
-    commands.push_back(cases[i].command + " >" + (cases[i].out.empty() ? out + ".out" : cases[i].out) + " 2>" + out +
-                       ".err");
+    std::string c = cases[i].command + " >" + (cases[i].out.empty() ? out + ".out" : cases[i].out) + " 2>" + out +
+                    ".err";
+    // Neither the file nor a temporary beside it may remain; seen here, as
+    // the small disk goes with the child.
+    if (!cases[i].gone.empty()) {
+      const std::string& g = cases[i].gone;
+      c += "; s=$?; for f in " + g + " " + g + ".*; do [ ! -e \"$f\" ] || echo \"left behind: $f\" >>" + out +
+           ".err; done; exit $s";
+    }
+    commands.push_back(c);
   }
   std::string skip;
   const std::vector<int> statuses = WithSmallTmpfs(mnt, "64k", commands, &skip);
@@ -256,6 +270,9 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
     EXPECT_EQ(statuses[i], 1) << cases[i].what;
     const std::string err = Contents(out + ".err");
     EXPECT_NE(err.find(cases[i].message), std::string::npos) << cases[i].what << ": " << err;
+    if (!cases[i].gone.empty()) {
+      EXPECT_EQ(err.find("left behind"), std::string::npos) << cases[i].what << ": " << err;
+    }
     if (cases[i].out.empty()) {
       EXPECT_EQ(Contents(out + ".out").size(), 0u) << cases[i].what << " printed a listing";
     }

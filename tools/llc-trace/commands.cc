@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -176,16 +177,28 @@ namespace {
 // What follow knows of a file between two looks.
 struct Look {
   bool ok = false;
+  // Not a trace file yet, but perhaps one being made: shorter than its
+  // header (empty, or emptied by a rotation since it was opened), or with a
+  // header of zeros (a new file, its first record written before its
+  // header).
+  bool notYet = false;
   uint32_t end = 0;
   std::vector<uint8_t> head;  // the first record's header, or empty
 };
 
-// Reads a trace file's header and its first record's header.
+// Reads a trace file's header and its first record's header. What counts
+// is what the read gives, not the size the file had when it was opened: a
+// rotation may empty it in between.
 Look LookAt(InputFile* in) {
   Look l;
   uint8_t h[trace::kFileHeaderBytes + trace::kRecordHeaderBytes];
   const size_t got = in->Read(h, sizeof h);
-  if (got < trace::kFileHeaderBytes || !trace::HasFileMagic(h)) return l;
+  if (got < trace::kFileHeaderBytes ||
+      std::all_of(h, h + trace::kFileHeaderBytes, [](uint8_t b) { return b == 0; })) {
+    l.notYet = true;
+    return l;
+  }
+  if (!trace::HasFileMagic(h)) return l;
   l.ok = true;
   l.end = trace::EndOffsetOf(h, got);
   if (l.end >= sizeof h && got == sizeof h) l.head.assign(h + trace::kFileHeaderBytes, h + sizeof h);
@@ -228,11 +241,26 @@ class Follower {
     }
     const Look l = LookAt(&in);
     if (!l.ok) {
-      if (in.size().value_or(0) < trace::kFileHeaderBytes) return true;  // empty, or being made
+      if (l.notYet) {
+        // An empty log, or one being made: like a file not there yet,
+        // everything written to it from now on is new.
+        if (!primed_) {
+          primed_ = true;
+          gen1Head_ = gen1;
+        }
+        return true;
+      }
+      // A header caught while it is written reads wrong for a moment: the
+      // file is taken for something else only when the next look agrees.
+      if (!badLook_) {
+        badLook_ = true;
+        return true;
+      }
       Complain(file_, trace::Problem::kBadFileMagic, 0);
       *rc = 1;
       return false;
     }
+    badLook_ = false;
     // A look is taken as one when generation 01 did not change around it.
     if (LookAt(Gen(1)).head != gen1) return true;
     if (!primed_) {
@@ -366,6 +394,7 @@ class Follower {
   const std::string file_;
   TimeFit fit_;
   bool primed_ = false;
+  bool badLook_ = false;  // the last look found something that is not a trace file
   uint64_t pos_ = trace::kFileHeaderBytes;
   std::vector<uint8_t> head_, gen1Head_;
 };

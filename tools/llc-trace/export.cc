@@ -130,7 +130,8 @@ int Export(const Options& o) {
                  first ? opening : "", first || meta.empty() ? "" : ",\n", meta.c_str());
   }
   if (res.failed) rc = 1;
-  return out.Finish(rc);
+  // An output file cut short by a failed sort is not left in place.
+  return out.Finish(rc, !res.failed);
 }
 
 }  // namespace llc::tool

@@ -789,21 +789,32 @@ class Follow {
 #endif
 };
 
-// A writer that rotates its 4 KiB file every 90 records, at 0.2 ms a record,
-// rotates it several times between two looks of follow: follow still prints
-// every record once. It was started before the file existed (--wait).
+// A writer that rotates its 4 KiB file every 90 records rotates it several
+// times between two looks of follow: follow still prints every record once.
+// It was started before the file existed (--wait), and it sees the file
+// being made and emptied by each rotation. The records come in bursts of
+// 250 (about three rotations), each once follow has printed the last: the
+// four generations kept (360 records) then always hold what follow has not
+// read yet, however slowly it runs, so no record may be lost.
 TEST_F(LlcTraceTool, FollowSeesEveryRecordAcrossSeveralRotations) {
   const std::string out = dir_.File("follow.out");
   Follow follow("--wait --all --for 120 " + dir_.File("f.trc"), out, dir_.File("follow.err"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it looks, and finds nothing yet
   LLCTrace_SetIniInfo(nullptr, 1, 0, dir_.c_str(), "f.trc", 40, 4 /* KiB */, 0x4, 0xFFFFFFFFu, 0, 4);
   ASSERT_EQ(LLCThrdStat_CreateCtrl(4), 0u);
-  constexpr int kRecords = 3000;
-  for (int i = 0; i < kRecords; ++i) {
+  constexpr int kRecords = 3000, kBurst = 250;
+  auto record = [](int i) {
     char text[16];
     const int n = std::snprintf(text, sizeof text, "r%04d", i);
     llc::trace::TraceRecordBuild(nullptr, 7, 3, 16, 0, text, static_cast<uint32_t>(n));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  };
+  // The first record alone: once it is printed, follow is surely running.
+  record(0);
+  bool keptUp = follow.WaitLines(1) == 1;
+  for (int i = 1; keptUp && i < kRecords;) {
+    for (const int end = std::min(i + kBurst, kRecords); i < end; ++i) record(i);
+    keptUp = follow.WaitLines(static_cast<size_t>(i)) == static_cast<size_t>(i);
+    EXPECT_TRUE(keptUp) << "after " << i << " records: " << Follow::Slurp(dir_.File("follow.err"));
   }
   LLCThrdStat_FreeCtrl();
   EXPECT_EQ(follow.WaitLines(kRecords), static_cast<size_t>(kRecords));
@@ -862,6 +873,40 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
 #endif
   std::string text = Slurp(out);
   EXPECT_NE(text.find("pid=2"), std::string::npos) << text;
+}
+
+// A file shorter than its header, or whose header is not written yet (a new
+// file, its first record written before its header), is a log being made:
+// follow waits for it and prints its records once they are there. A file
+// that is something else is still reported, with status 1.
+TEST_F(LlcTraceTool, FollowWaitsForAFileBeingMade) {
+  const std::vector<uint8_t> good = GoodFile();
+  std::vector<uint8_t> zeroHeader = good;
+  std::fill(zeroHeader.begin(), zeroHeader.begin() + 12, 0);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> first;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"shorter than its header", {good.begin(), good.begin() + 7}},
+      {"header not written yet", zeroHeader},
+  };
+  for (const Case& c : cases) {
+    const std::string f = Write("made.trc", c.first);
+    const std::string n = std::to_string(&c - cases);
+    const std::string out = dir_.File("made" + n + ".out"), err = dir_.File("made" + n + ".err");
+    Follow follow("--all --for 60 " + f, out, err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // several looks at the file as it is
+    Write("made.trc", good);
+    EXPECT_EQ(follow.WaitLines(3), 3u) << c.name << ": " << Slurp(err);
+    EXPECT_EQ(Slurp(err), "") << c.name;
+  }
+  std::vector<uint8_t> other = good;
+  other[0] = 'X';
+  ToolRun r = Tool("follow --for 5 " + Write("other.trc", other));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a trace file"), std::string::npos) << r.err;
 }
 
 }  // namespace
