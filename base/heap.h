@@ -15,6 +15,14 @@ namespace llc {
 void* HeapAllocate(std::size_t size);
 // Wipes the block's whole usable size, then releases it. Null is ignored.
 void HeapRelease(void* block);
+// The resizes never grow a block in place: the contents (as far as they fit)
+// move into a new block and the old one is wiped and released.
+// LLCReAlloc's form: the old block is released whatever happens; a newSize
+// of 0 or a failed allocation gives null.
+void* HeapReAllocRelease(void* block, std::size_t newSize);
+// HVrealloc's form: a failed allocation gives null and leaves the old block
+// as it was; a null block gives a fresh one.
+void* HeapReAllocKeep(void* block, std::size_t newSize);
 
 // RAII owner of an LLCMAlloc block; wipes and releases it on scope exit.
 class HeapBlock {

@@ -1,12 +1,12 @@
-// The two allocator families. Both wipe a block over its whole usable size
-// before it goes back to the heap, and neither resizes in place: a resize
-// copies into a new block and wipes the old one.
+// The heap behind the two allocator families (their exports are in
+// base/exports.cc). Every block is wiped over its whole usable size before
+// it goes back to the heap, and no resize happens in place: a resize copies
+// into a new block and wipes the old one.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/heap.h"
-#include "llc/memory.h"
 #include "port/port.h"
 
 namespace llc {
@@ -19,14 +19,6 @@ std::atomic<testing::ReleaseObserver> g_observer{nullptr};
 std::atomic<void*> g_observerContext{nullptr};
 #endif
 
-void* RawAllocate(std::size_t size) {
-#if LLC_TEST_HOOKS
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-#endif
-  if (g_failAllocation.Fires()) return nullptr;
-  return std::malloc(size);
-}
-
 void* CopyIntoNew(void* block, std::size_t newSize, void* fresh) {
   if (fresh != nullptr && block != nullptr) {
     std::size_t oldSize = port::UsableSize(block);
@@ -37,7 +29,28 @@ void* CopyIntoNew(void* block, std::size_t newSize, void* fresh) {
 
 }  // namespace
 
-void* HeapAllocate(std::size_t size) { return RawAllocate(size); }
+void* HeapAllocate(std::size_t size) {
+#if LLC_TEST_HOOKS
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+#endif
+  if (g_failAllocation.Fires()) return nullptr;
+  return std::malloc(size);
+}
+
+void* HeapReAllocRelease(void* block, std::size_t newSize) {
+  void* fresh = newSize != 0 ? CopyIntoNew(block, newSize, HeapAllocate(newSize)) : nullptr;
+  HeapRelease(block);  // also when newSize is 0 and when the allocation failed
+  return fresh;
+}
+
+void* HeapReAllocKeep(void* block, std::size_t newSize) {
+  void* fresh = HeapAllocate(newSize);
+  if (fresh == nullptr) return nullptr;  // the old block stays as it was
+  if (block == nullptr) return fresh;
+  CopyIntoNew(block, newSize, fresh);
+  HeapRelease(block);
+  return fresh;
+}
 
 void HeapRelease(void* block) {
   if (block == nullptr) return;
@@ -61,33 +74,3 @@ void SetReleaseObserver(ReleaseObserver observer, void* context) {
 }  // namespace testing
 #endif
 }  // namespace llc
-
-extern "C" {
-
-LLC_API void* LLCMAlloc(uint32_t size) {
-  if (size == 0) return nullptr;
-  return llc::RawAllocate(size);
-}
-
-LLC_API void* LLCReAlloc(void* block, uint32_t newSize) {
-  void* fresh = newSize != 0 ? llc::CopyIntoNew(block, newSize, llc::RawAllocate(newSize)) : nullptr;
-  llc::HeapRelease(block);  // also when newSize is 0 and when the allocation failed
-  return fresh;
-}
-
-LLC_API void LLCSafeFree(void* block) { llc::HeapRelease(block); }
-
-LLC_API void* HVmalloc(uint32_t size) { return llc::RawAllocate(size); }
-
-LLC_API void* HVrealloc(void* block, uint32_t newSize) {
-  void* fresh = llc::RawAllocate(newSize);
-  if (fresh == nullptr) return nullptr;  // the old block stays as it was
-  if (block == nullptr) return fresh;
-  llc::CopyIntoNew(block, newSize, fresh);
-  llc::HeapRelease(block);
-  return fresh;
-}
-
-LLC_API void HVfree(void* block) { llc::HeapRelease(block); }
-
-}  // extern "C"

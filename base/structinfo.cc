@@ -1,9 +1,5 @@
-// Structure descriptors: lays a table of field sizes over a packed block, and
-// counts the bytes such a block occupies. Fields whose count is held in an
-// earlier field of the same block read that count from the data.
-#include <cstdint>
-
-#include "llc/structinfo.h"
+// Structure descriptors (base/structinfo.h).
+#include "base/structinfo.h"
 
 namespace llc {
 namespace {
@@ -86,17 +82,3 @@ int32_t StructInfoBytes(const void* block, const LLCStructInfo* info, int32_t n,
 }
 
 }  // namespace llc
-
-extern "C" {
-
-LLC_API int32_t LLCGetPtrsByStructInfo(void** addresses, void** cursor, const LLCStructInfo* info,
-                                       int32_t n) {
-  return llc::StructInfoPointers(addresses, cursor, info, n);
-}
-
-LLC_API int32_t LLCGetBytesByStructInfo(const void* block, const LLCStructInfo* info, int32_t n,
-                                        int32_t* total) {
-  return llc::StructInfoBytes(block, info, n, total);
-}
-
-}  // extern "C"

@@ -1,14 +1,12 @@
-// Captured bio data: the kit's fixed layout of sensor images inside a BIR's
-// biometric data block (a 112-byte header, then up to seven image areas), the
-// addresses of its parts, resizing the block, and inserting or replacing one
-// image while the images after it stay packed behind it.
+// Captured bio data (bir/capt_data.h).
+#include "bir/capt_data.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "bir/bir_internal.h"
-#include "llc/bir.h"
+#include "bir/bir.h"
 #include "llc/memory.h"
 #include "llc/structinfo.h"
 #include "port/port.h"
@@ -75,42 +73,27 @@ void LayOut(void* data, std::size_t limit, CaptBioDataPtrs* ptrs, uint32_t mode)
 
 }  // namespace
 
-}  // namespace llc
+void CaptLayOut(void* data, CaptBioDataPtrs* ptrs, uint32_t mode) { LayOut(data, SIZE_MAX, ptrs, mode); }
 
-extern "C" {
-
-LLC_API uint32_t Bmv_GetCaptBioDataPtrs(void* data, CaptBioDataPtrs* ptrs, uint32_t mode) {
-  if (data == nullptr || ptrs == nullptr) return LLC_BIR_E_NULL;
-  llc::LayOut(data, SIZE_MAX, ptrs, mode);
-  return LLC_BIR_OK;
-}
-
-LLC_API uint32_t Bmv_ReAllocCaptBioData(BIR* bir, uint32_t size, CaptBioDataPtrs* ptrs) {
-  if (bir == nullptr) return LLC_BIR_E_NULL;
+uint32_t CaptReAlloc(BIR* bir, uint32_t size, CaptBioDataPtrs* ptrs) {
   uint8_t* fresh = nullptr;
   if (size != 0) {
     fresh = static_cast<uint8_t*>(LLCMAlloc(size));
     if (fresh == nullptr) return LLC_BIR_E_MEMORY;  // the old block and Length stay
-    std::size_t keep = llc::OldDataBytes(bir);
+    std::size_t keep = OldDataBytes(bir);
     if (keep > size) keep = size;
     if (keep != 0) std::memcpy(fresh, bir->BiometricData, keep);
   }
-  llc::InstallDataBlock(bir, fresh, size);
+  InstallDataBlock(bir, fresh, size);
   if (ptrs == nullptr) return LLC_BIR_OK;
   if (fresh == nullptr) return LLC_BIR_E_NULL;
   // The new block may be too short for the image sizes (they end at 60):
   // only the sizes it holds are read.
-  llc::LayOut(fresh, size, ptrs, LLC_CAPT_PACKED);
+  LayOut(fresh, size, ptrs, LLC_CAPT_PACKED);
   return LLC_BIR_OK;
 }
 
-LLC_API uint32_t Bmv_IncAllocBioData(BIR* bir, uint32_t extra, CaptBioDataPtrs* ptrs) {
-  if (bir == nullptr) return LLC_BIR_E_NULL;
-  return Bmv_ReAllocCaptBioData(bir, llc::BioDataBytes(*bir) + extra, ptrs);
-}
-
-LLC_API uint32_t Bmv_MoveDataAndMakeInsertSpace(void* start, uint32_t size, void* at,
-                                                uint32_t shift) {
+uint32_t CaptMakeInsertSpace(void* start, uint32_t size, void* at, uint32_t shift) {
   if (shift == 0) return 0;
   const auto end = reinterpret_cast<intptr_t>(start) + static_cast<intptr_t>(size);
   const auto to = reinterpret_cast<intptr_t>(at) + static_cast<intptr_t>(shift);
@@ -124,13 +107,13 @@ LLC_API uint32_t Bmv_MoveDataAndMakeInsertSpace(void* start, uint32_t size, void
 // would make the copy run outside the block: an index above 6, a block
 // shorter than the header, an image area that the header places outside the
 // block, and a new size beyond 32 bits.
-LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const void* image,
-                                             uint32_t imageSize, CaptBioDataPtrs* ptrs) {
+uint32_t CaptInsertImage(BIR* bir, uint32_t index, const void* image, uint32_t imageSize,
+                         CaptBioDataPtrs* ptrs) {
   if (bir == nullptr || bir->BiometricData == nullptr || ptrs == nullptr ||
-      ptrs->Field[llc::kImageSizeEntry] == nullptr || index >= LLC_CAPT_IMAGES)
+      ptrs->Field[kImageSizeEntry] == nullptr || index >= LLC_CAPT_IMAGES)
     return LLC_BIR_E_NULL;
   auto* data = static_cast<uint8_t*>(bir->BiometricData);
-  const uint64_t dataBytes = llc::BioDataBytes(*bir);
+  const uint64_t dataBytes = BioDataBytes(*bir);
   // A block shorter than the header has no image area, and its image sizes
   // may lie past its end.
   if (dataBytes < LLC_CAPT_HEADER_BYTES) return LLC_BIR_E_NULL;
@@ -138,8 +121,8 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
   // laid out after the resize: the caller's image addresses may predate a
   // size that it has recorded since.
   CaptBioDataPtrs now;
-  llc::LayOut(data, LLC_CAPT_HEADER_BYTES, &now, LLC_CAPT_PACKED);
-  const uint32_t old = llc::LoadLE32(llc::ImageSizeField(now, index));
+  LayOut(data, LLC_CAPT_HEADER_BYTES, &now, LLC_CAPT_PACKED);
+  const uint32_t old = LoadLE32(ImageSizeField(now, index));
   const uint64_t offset = reinterpret_cast<uintptr_t>(now.Image[index]) - reinterpret_cast<uintptr_t>(data);
   if (offset < LLC_CAPT_HEADER_BYTES || offset + old > dataBytes) return LLC_BIR_E_NULL;
   const uint64_t newBytes = dataBytes - old + imageSize;
@@ -147,10 +130,9 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
 
   if (imageSize >= old) {
     const uint32_t delta = imageSize - old;
-    if (uint32_t rc = Bmv_IncAllocBioData(bir, delta, ptrs); rc != LLC_BIR_OK) return rc;
+    if (uint32_t rc = CaptReAlloc(bir, BioDataBytes(*bir) + delta, ptrs); rc != LLC_BIR_OK) return rc;
     if (delta > 0)
-      Bmv_MoveDataAndMakeInsertSpace(bir->BiometricData, static_cast<uint32_t>(newBytes),
-                                     ptrs->Image[index], delta);
+      CaptMakeInsertSpace(bir->BiometricData, static_cast<uint32_t>(newBytes), ptrs->Image[index], delta);
   } else {
     // Shrinking: the new block is built from the head and the tail of the
     // old one, so a failed allocation leaves the old block as it was.
@@ -160,14 +142,15 @@ LLC_API uint32_t Bmv_InsertCaptImage2BioData(BIR* bir, uint32_t index, const voi
     const uint64_t tailFrom = offset + old;
     std::memcpy(fresh, data, head);
     std::memcpy(fresh + head, data + tailFrom, dataBytes - tailFrom);
-    llc::InstallDataBlock(bir, fresh, static_cast<uint32_t>(newBytes));
-    Bmv_GetCaptBioDataPtrs(fresh, ptrs, LLC_CAPT_PACKED);
+    InstallDataBlock(bir, fresh, static_cast<uint32_t>(newBytes));
+    CaptLayOut(fresh, ptrs, LLC_CAPT_PACKED);
   }
   if (image != nullptr) {
     if (imageSize != 0) std::memcpy(ptrs->Image[index], image, imageSize);
-    llc::StoreLE32(llc::ImageSizeField(*ptrs, index), imageSize);
+    StoreLE32(ImageSizeField(*ptrs, index), imageSize);
   }
-  return Bmv_GetCaptBioDataPtrs(bir->BiometricData, ptrs, LLC_CAPT_PACKED);
+  CaptLayOut(bir->BiometricData, ptrs, LLC_CAPT_PACKED);
+  return LLC_BIR_OK;
 }
 
-}  // extern "C"
+}  // namespace llc

@@ -1,6 +1,6 @@
-// The three counter-mode exports: the keystream (AESCounterStream), the XOR
-// of two buffers (AESCounterXOR) and the keyed stream cipher with its
-// working-key derivation (AESRegist).
+// Counter mode (crypto/aes_counter.h): the keystream of AESCounterStream,
+// the XOR of two buffers of AESCounterXOR and the keyed stream cipher with
+// its working-key derivation of AESRegist, and GCM's 32-bit counter.
 //
 // The keystream is made in two passes, as the cipher likes it: all counter
 // blocks are written one after another into a block buffer (on the stack up
@@ -15,7 +15,6 @@
 #include "crypto/aes.h"
 #include "crypto/aes_counter.h"
 #include "crypto/scoped_wipe.h"
-#include "llc/aes.h"
 #include "llc/memory.h"
 
 namespace llc {
@@ -74,12 +73,26 @@ void CounterXor32(const AESContext& context, const uint8_t* counter, const uint8
     if (blocks > untilWrap) blocks = static_cast<std::size_t>(untilWrap);
     CounterKeystream(context, st.block, st.stream, blocks);
     const std::size_t bytes = length < 16 * blocks ? length : 16 * blocks;
-    AESCounterXOR(st.stream, input, output, static_cast<uint32_t>(bytes));
+    XorBytes(st.stream, input, output, bytes);
     input += bytes;
     output += bytes;
     length -= bytes;
     StoreBE32(st.block + 12, low + static_cast<uint32_t>(blocks));
   }
+}
+
+void XorBytes(const uint8_t* first, const uint8_t* second, uint8_t* output, std::size_t length) {
+  std::size_t i = 0;
+  // Four bytes at a time; each word is read whole before it is written, so
+  // output may be the same buffer as either input.
+  for (; length - i >= 4; i += 4) {
+    uint32_t a, b;
+    std::memcpy(&a, first + i, 4);
+    std::memcpy(&b, second + i, 4);
+    a ^= b;
+    std::memcpy(output + i, &a, 4);
+  }
+  for (; i < length; ++i) output[i] = static_cast<uint8_t>(first[i] ^ second[i]);
 }
 
 // True when the two byte ranges share memory.
@@ -126,36 +139,9 @@ int AESCounterStreamWith(uint32_t implementation, uint32_t keyBits, const uint8_
   return AESCryptBlocks(&context, output, blocks, length);
 }
 
-}  // namespace llc
 
-extern "C" {
-
-LLC_API int AESCounterStream(uint32_t keyBits, const uint8_t* key, const uint8_t* counter,
-                             uint8_t* output, uint32_t length) {
-  return llc::AESCounterStreamWith(llc::AESPreferredImplementation(), keyBits, key, counter,
-                                   output, length);
-}
-
-LLC_API int AESCounterXOR(const uint8_t* first, const uint8_t* second, uint8_t* output,
-                          uint32_t length) {
-  if (first == nullptr || second == nullptr || output == nullptr || length == 0) return -1;
-  uint32_t i = 0;
-  // Four bytes at a time; each word is read whole before it is written, so
-  // output may be the same buffer as either input.
-  for (; length - i >= 4; i += 4) {
-    uint32_t a, b;
-    std::memcpy(&a, first + i, 4);
-    std::memcpy(&b, second + i, 4);
-    a ^= b;
-    std::memcpy(output + i, &a, 4);
-  }
-  for (; i < length; ++i) output[i] = static_cast<uint8_t>(first[i] ^ second[i]);
-  return 0;
-}
-
-LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* counter1,
-                      const uint8_t* counter2, uint8_t* work, uint32_t length,
-                      const uint8_t* input, uint8_t* output) {
+int AESKeyedStream(uint32_t keyBits, const uint8_t* key, const uint8_t* counter1, const uint8_t* counter2,
+                   uint8_t* work, uint32_t length, const uint8_t* input, uint8_t* output) {
   // t1 and t2 are the key's encipherments of the two counters; `kt` holds
   // t1 followed by t2 (the 256-bit key of the derivation), `working` the
   // working key.
@@ -163,19 +149,19 @@ LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* count
     uint8_t kt[32];
     uint8_t working[32];
   } s;
-  llc::crypto::ScopedWipe wipeSecrets(s);
+  crypto::ScopedWipe wipeSecrets(s);
   uint8_t* t1 = s.kt;
   uint8_t* t2 = s.kt + 16;
-  const uint32_t impl = llc::AESPreferredImplementation();
+  const uint32_t impl = AESPreferredImplementation();
 
-  int result = llc::AESCounterStreamWith(impl, 128, key, counter2, t1, 16);
+  int result = AESCounterStreamWith(impl, 128, key, counter2, t1, 16);
   if (result != 0) return result;
-  result = llc::AESCounterStreamWith(impl, 128, key, counter1, t2, 16);
+  result = AESCounterStreamWith(impl, 128, key, counter1, t2, 16);
   if (result != 0) return result;
   if (keyBits == 128) {
-    result = llc::AESCounterStreamWith(impl, 128, t1, t2, s.working, 16);
+    result = AESCounterStreamWith(impl, 128, t1, t2, s.working, 16);
   } else if (keyBits == 256) {
-    result = llc::AESCounterStreamWith(impl, 256, s.kt, t2, s.working, 32);
+    result = AESCounterStreamWith(impl, 256, s.kt, t2, s.working, 32);
   } else {
     return -1;
   }
@@ -184,21 +170,22 @@ LLC_API int AESRegist(uint32_t keyBits, const uint8_t* key, const uint8_t* count
   if (length == 0 || length > 0xFFFFFFF0u) return -1;
   if (work == nullptr) return -2;
   const uint32_t rounded = (length + 15) & ~uint32_t{15};
-  result = llc::AESCounterStreamWith(impl, keyBits, s.working, t2, work, rounded);
+  result = AESCounterStreamWith(impl, keyBits, s.working, t2, work, rounded);
   if (result != 0) return result;
-  result = AESCounterXOR(work, input, output, length);
+  result = input == nullptr || output == nullptr ? -1 : 0;
+  if (result == 0) XorBytes(work, input, output, length);
   // The keystream left in the caller's scratch buffer would decipher every
   // message under the same key and counters; clear all of it except the
   // bytes where work and output share memory, which now hold the result.
-  if (!llc::Overlaps(work, rounded, output, output != nullptr ? length : 0)) {
-    llc::port::Wipe(work, rounded);
+  if (!Overlaps(work, rounded, output, output != nullptr ? length : 0)) {
+    port::Wipe(work, rounded);
   } else {
     const auto w = reinterpret_cast<uintptr_t>(work);
     const auto o = reinterpret_cast<uintptr_t>(output);
-    if (o > w) llc::port::Wipe(work, o - w);
-    if (o + length < w + rounded) llc::port::Wipe(work + (o + length - w), w + rounded - (o + length));
+    if (o > w) port::Wipe(work, o - w);
+    if (o + length < w + rounded) port::Wipe(work + (o + length - w), w + rounded - (o + length));
   }
   return result;
 }
 
-}  // extern "C"
+}  // namespace llc

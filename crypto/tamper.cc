@@ -1,6 +1,6 @@
 // The sensor image scrambler: a rotation of the index bits inside 256-byte
-// blocks, and an XOR with a byte ramp that restarts every 512 bytes; the
-// exports USBTamper_Encrypt, USBTamper_Decrypt and GetEncryptParam.
+// blocks, and an XOR with a byte ramp that restarts every 512 bytes
+// (crypto/tamper.h).
 //
 // An image whose size is not a whole number of blocks keeps its last,
 // partial block in place (only the ramp covers it), so no byte outside the
@@ -11,7 +11,6 @@
 #include "crypto/scoped_wipe.h"
 #include "crypto/tamper.h"
 #include "llc/memory.h"
-#include "llc/tamper.h"
 
 namespace llc {
 namespace {
@@ -79,42 +78,37 @@ void TamperXorRamp(const uint8_t* source, int32_t n, int32_t stepMode, uint32_t 
   }
 }
 
-}  // namespace llc
 
-extern "C" {
-
-LLC_API int USBTamper_Encrypt(const uint8_t* source, int32_t width, int32_t height,
-                              int32_t stepMode, uint32_t xorStart, uint32_t xorRowStep,
-                              int32_t rotation, uint8_t* destination) {
-  const int32_t n = llc::TamperImageBytes(width, height);
+int TamperEncrypt(const uint8_t* source, int32_t width, int32_t height, int32_t stepMode, uint32_t xorStart,
+                  uint32_t xorRowStep, int32_t rotation, uint8_t* destination) {
+  const int32_t n = TamperImageBytes(width, height);
   if (n == 0) return 1;
   if (n < 0 || source == nullptr || destination == nullptr) return 0;
-  if (llc::TamperPermute(source, width, height, rotation, destination) == 0) return 0;
-  llc::TamperXorRamp(destination, n, stepMode, xorStart, xorRowStep, rotation, destination);
+  if (TamperPermute(source, width, height, rotation, destination) == 0) return 0;
+  TamperXorRamp(destination, n, stepMode, xorStart, xorRowStep, rotation, destination);
   return 1;
 }
 
-LLC_API int USBTamper_Decrypt(const uint8_t* source, int32_t width, int32_t height,
-                              int32_t stepMode, uint32_t xorStart, uint32_t xorRowStep,
-                              int32_t rotation, uint8_t* destination) {
+int TamperDecrypt(const uint8_t* source, int32_t width, int32_t height, int32_t stepMode, uint32_t xorStart,
+                  uint32_t xorRowStep, int32_t rotation, uint8_t* destination) {
   if (xorStart == 0 && xorRowStep == 0 && rotation == 0) return 0;
-  const int32_t n = llc::TamperImageBytes(width, height);
+  const int32_t n = TamperImageBytes(width, height);
   if (n == 0) return 1;
   if (n < 0 || source == nullptr || destination == nullptr) return 0;
-  llc::TamperXorRamp(source, n, stepMode, xorStart, xorRowStep, rotation, destination);
+  TamperXorRamp(source, n, stepMode, xorStart, xorRowStep, rotation, destination);
   const auto inverse = static_cast<int32_t>(0u - static_cast<uint32_t>(rotation));
-  return llc::TamperPermute(destination, width, height, inverse, destination);
+  return TamperPermute(destination, width, height, inverse, destination);
 }
 
-LLC_API int GetEncryptParam(uint16_t seed, uint32_t offset, uint32_t mode, uint32_t* first,
-                            uint32_t* second, uint32_t* third) {
+int TamperParameters(uint16_t seed, uint32_t offset, uint32_t mode, uint32_t* first, uint32_t* second,
+                     uint32_t* third) {
   if (seed == 0 || first == nullptr || second == nullptr || third == nullptr) return 0;
   const uint32_t s = seed + offset;
   const uint32_t t = mode == 1 ? s : ~s;
   *first = t & 0xFF;
-  *second = (s % llc::kTamperSecondModulus) * llc::kTamperSecondMultiplier + llc::kTamperSecondAddend;
-  *third = t % llc::kTamperThirdModulus + llc::kTamperThirdAddend;
+  *second = (s % kTamperSecondModulus) * kTamperSecondMultiplier + kTamperSecondAddend;
+  *third = t % kTamperThirdModulus + kTamperThirdAddend;
   return 1;
 }
 
-}  // extern "C"
+}  // namespace llc

@@ -44,6 +44,23 @@ int TamperPermute(const uint8_t* source, int32_t width, int32_t height, int32_t 
 void TamperXorRamp(const uint8_t* source, int32_t n, int32_t stepMode, uint32_t xorStart,
                    uint32_t xorRowStep, int32_t rotation, uint8_t* destination);
 
+// USBTamper_Encrypt: the permutation by `rotation`, then the ramp, into
+// destination (which may equal source). 1 when done or for an empty image,
+// 0 for a negative size, a null pointer or a failed allocation.
+int TamperEncrypt(const uint8_t* source, int32_t width, int32_t height, int32_t stepMode, uint32_t xorStart,
+                  uint32_t xorRowStep, int32_t rotation, uint8_t* destination);
+
+// USBTamper_Decrypt: the ramp, then the inverse permutation; as
+// TamperEncrypt, and 0 when xorStart, xorRowStep and rotation are all 0.
+int TamperDecrypt(const uint8_t* source, int32_t width, int32_t height, int32_t stepMode, uint32_t xorStart,
+                  uint32_t xorRowStep, int32_t rotation, uint8_t* destination);
+
+// GetEncryptParam: the three parameters of a seed (not 0) and offset into
+// *first, *second and *third; 1 when done, 0 for a zero seed or a null
+// pointer.
+int TamperParameters(uint16_t seed, uint32_t offset, uint32_t mode, uint32_t* first, uint32_t* second,
+                     uint32_t* third);
+
 }  // namespace llc
 
 #endif  // LLC_CRYPTO_TAMPER_H_

@@ -1,10 +1,8 @@
-// LLCMakeBmp: the bytes of the bitmap file built in a caller's buffer, as far
-// as they fit. Headers are cut where the buffer ends; a pixel row receives
-// the pixels that lie wholly inside the buffer and no padding.
+// The bytes of a bitmap file built in a caller's buffer (imaging/bitmap.h).
 #include <cstring>
 
+#include "imaging/bitmap.h"
 #include "imaging/bmp_layout.h"
-#include "llc/image.h"
 
 namespace llc {
 
@@ -39,8 +37,3 @@ uint32_t BmpMake(uint8_t* dst, uint32_t size, const uint8_t* picture, int32_t wi
 }
 
 }  // namespace llc
-
-extern "C" LLC_API uint32_t LLCMakeBmp(uint8_t* destination, uint32_t size, const uint8_t* picture,
-                                       int32_t width, int32_t height, int32_t bitsPerPixel) {
-  return llc::BmpMake(destination, size, picture, width, height, bitsPerPixel);
-}

@@ -1,13 +1,9 @@
-// LLCSaveAsBmpFile: writes a raw grey picture as a BMP file. A file that
-// could not be written whole is removed and the call gives 0, so that a
-// result of 1 always means a complete bitmap on disk. A link, FIFO, device
-// or directory at the path is refused before anything is written: the
-// destination is replaced only when it is a regular file itself.
+// A raw grey picture written as a BMP file (imaging/bitmap.h).
 #include <cstring>
 
 #include "base/heap.h"
+#include "imaging/bitmap.h"
 #include "imaging/bmp_layout.h"
-#include "llc/image.h"
 #include "llc/memory.h"
 #include "port/port.h"
 
@@ -79,8 +75,3 @@ uint32_t BmpSaveFile(const char* path, const uint8_t* picture, int32_t width, in
 }
 
 }  // namespace llc
-
-extern "C" LLC_API uint32_t LLCSaveAsBmpFile(const char* path, const uint8_t* picture, int32_t width,
-                                             int32_t height, int32_t bitsPerPixel) {
-  return llc::BmpSaveFile(path, picture, width, height, bitsPerPixel);
-}

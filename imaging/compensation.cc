@@ -1,11 +1,9 @@
-// LLCCompensation: a 3 x 3 weighted mean (centre 8/16, each neighbour 1/16)
-// of an 8-bit grey picture, put through a tone table that lifts the mid
-// tones and quantised to multiples of 16. The border rows and columns are 0.
+// LLCCompensation's filter (imaging/compensation.h).
 #include <cstddef>
 #include <cstring>
 
+#include "imaging/compensation.h"
 #include "imaging/filters.h"
-#include "llc/image.h"
 
 namespace llc {
 namespace {
@@ -21,8 +19,7 @@ inline uint8_t QuantisedTone(uint16_t i) {
 
 }  // namespace
 
-uint32_t Compensation(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  if (dst == nullptr || src == nullptr || width < 3 || height < 3) return 0;
+void Compensation(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   // The border rows and columns are 0; the rows between are written whole.
@@ -59,12 +56,6 @@ uint32_t Compensation(uint8_t* dst, const uint8_t* src, int32_t width, int32_t h
   }
 #endif
   for (; y + 1 < h; ++y) rowRest(y, 1);
-  return 1;
 }
 
 }  // namespace llc
-
-extern "C" LLC_API uint32_t LLCCompensation(uint8_t* destination, const uint8_t* source,
-                                            int32_t width, int32_t height) {
-  return llc::Compensation(destination, source, width, height);
-}

@@ -1,5 +1,5 @@
 // The picture exports' inner loops in two forms: the portable ones in
-// compensation.cc, compensation2.cc and bmp_layout.cc, and vector ones that
+// compensation.cc, block_compensation.cc and bmp_layout.cc, and vector ones that
 // give the same bytes for every picture: AVX2 on x86 processors that have it
 // (filters_avx2.cc), NEON on 64-bit ARM (filters_neon.cc). Each vector loop
 // does whole groups of kVectorPixels pixels and returns where the portable

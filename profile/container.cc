@@ -16,7 +16,7 @@
 #include "profile/crc32.h"
 #include "profile/key_material.h"
 #include "profile/seal_key.h"
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 namespace llc {
 namespace {
@@ -191,6 +191,21 @@ bool ProfileSealContainer(const uint8_t* text, uint32_t length, const uint8_t* k
   std::memcpy(container, image, kContainerHeaderBytes);
   StoreLE32(container + kCheckOffset, check);
   return Cipher(image + kContainerHeaderBytes, container + kContainerHeaderBytes, length, keyData, size, error);
+}
+
+uint32_t ProfileSeal(const void* text, uint32_t length, const uint8_t* keyData, uint32_t format, void* container,
+                     uint32_t containerSize, LLCErrorTriple* errorTriple) {
+  if (errorTriple == nullptr) return LLC_E_INVALID;
+  const uint32_t overhead = ProfileContainerOverhead(format);
+  if (text == nullptr || container == nullptr || length == 0 || overhead == 0 ||
+      length > 0xFFFFFFFFu - 16 - overhead || containerSize < length + overhead) {
+    ProfileSetError(errorTriple, LLC_E_INVALID, 0, 0);
+    return LLC_E_INVALID;
+  }
+  if (!ProfileSealContainer(static_cast<const uint8_t*>(text), length, keyData, format,
+                            static_cast<uint8_t*>(container), errorTriple))
+    return errorTriple->code;
+  return LLC_OK;
 }
 
 }  // namespace llc

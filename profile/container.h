@@ -44,6 +44,13 @@ bool ProfileOpenContainer(uint8_t* file, uint32_t size, const uint8_t* keyData, 
 bool ProfileSealContainer(const uint8_t* text, uint32_t length, const uint8_t* keyData, uint32_t format,
                           uint8_t* container, LLCErrorTriple* error);
 
+// LLC_SealPrivateProfileEx: ProfileSealContainer after checking the
+// arguments (LLC_E_INVALID, also in *error, for a null or empty text, a null
+// container, an unknown format or a container too small for the text);
+// LLC_E_INVALID with nothing filled when errorTriple is null.
+uint32_t ProfileSeal(const void* text, uint32_t length, const uint8_t* keyData, uint32_t format, void* container,
+                     uint32_t containerSize, LLCErrorTriple* errorTriple);
+
 }  // namespace llc
 
 #endif  // LLC_PROFILE_CONTAINER_H_

@@ -14,7 +14,7 @@
 #include "llc/aes.h"
 #include "profile/key_material.h"
 #include "profile/profile_test_util.h"
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 namespace llc {
 namespace {

@@ -2,11 +2,12 @@
 // close, and (for a replacement) rename over the destination.
 #include "profile/file_write.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "port/port.h"
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 namespace llc {
 namespace {
@@ -93,6 +94,15 @@ bool ProfileCreateFile(const char* path, std::span<const uint8_t> data, LLCError
   }
   port::DirectorySyncFor(path);
   return true;
+}
+
+uint32_t ProfileReplaceNamedFile(const char* fileName, std::span<const uint8_t> data, LLCErrorTriple* error) {
+  ProfilePath path;
+  if (!ProfileResolvePath(fileName, &path)) {
+    ProfileSetError(error, LLC_E_SETTINGS_FILE, ENAMETOOLONG, kPosWritePath);
+    return LLC_E_SETTINGS_FILE;
+  }
+  return ProfileReplaceFile(path.text, data, error) ? LLC_OK : error->code;
 }
 
 }  // namespace llc

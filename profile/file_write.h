@@ -24,6 +24,11 @@ bool ProfileReplaceFile(const char* path, std::span<const uint8_t> data, LLCErro
 // above; a file it created and failed to fill is removed.
 bool ProfileCreateFile(const char* path, std::span<const uint8_t> data, LLCErrorTriple* error);
 
+// LLC_WritePrivateProfileFile: ProfileReplaceFile at the path `fileName`
+// stands for (profile/file_read.h); LLC_OK, or the code also left in
+// *error (position kPosWritePath when the name does not resolve).
+uint32_t ProfileReplaceNamedFile(const char* fileName, std::span<const uint8_t> data, LLCErrorTriple* error);
+
 }  // namespace llc
 
 #endif  // LLC_PROFILE_FILE_WRITE_H_

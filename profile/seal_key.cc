@@ -3,13 +3,15 @@
 // data still separates products that share a deployment key.
 #include "profile/seal_key.h"
 
+#include <cstdio>
 #include <cstring>
 #include <span>
 
 #include "crypto/hkdf.h"
 #include "port/port.h"
+#include "profile/file_read.h"
+#include "profile/file_write.h"
 #include "profile/key_material.h"
-#include "profile/text.h"
 
 namespace llc {
 
@@ -46,6 +48,34 @@ uint32_t ProfileSealKeyFor(const uint8_t* keyData, ProfileSealKey* out) {
   }
   port::Wipe(fileKey, sizeof fileKey);
   return position;
+}
+
+namespace {
+
+// The text of a deployment key file: a comment line and 64 hexadecimal digits.
+constexpr char kKeyFileComment[] = "# libllc settings key (format 2): keep it readable by the kit's accounts only\n";
+constexpr std::size_t kKeyFileBytes = sizeof kKeyFileComment - 1 + 2 * kProfileSealKeyBytes + 1;
+
+}  // namespace
+
+uint32_t ProfileCreateSealKeyFile(const char* path, LLCErrorTriple* error) {
+  uint8_t key[kProfileSealKeyBytes];
+  char text[kKeyFileBytes + 1];
+  uint32_t rc = LLC_OK;
+  if (port::RandomBytes(key, sizeof key) != 0) {
+    ProfileSetError(error, LLC_E_SETTINGS_FILE, kDetailFile, kPosRandom);
+    rc = LLC_E_SETTINGS_FILE;
+  } else {
+    std::size_t n = sizeof kKeyFileComment - 1;
+    std::memcpy(text, kKeyFileComment, n);
+    for (uint8_t b : key) n += static_cast<std::size_t>(std::snprintf(text + n, 3, "%02x", b));
+    text[n++] = '\n';
+    if (!ProfileCreateFile(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text), n), error))
+      rc = error->code;
+  }
+  port::Wipe(key, sizeof key);
+  port::Wipe(text, sizeof text);
+  return rc;
 }
 
 }  // namespace llc

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "llc/types.h"
+
 namespace llc {
 
 inline constexpr const char* kProfileSealKeyFileVariable = "LLC_PROFILE_SEAL_KEY_FILE";
@@ -42,6 +44,13 @@ bool ProfileFormat1Refused();
 // The same from a deployment key in memory (the key file's 32 bytes).
 bool ProfileDeriveSealKey(const uint8_t (&fileKey)[kProfileSealKeyBytes], const uint8_t* keyData,
                           ProfileSealKey* out);
+
+// LLC_CreateProfileSealKeyFile: a new deployment key file at `path` (which
+// must not exist; no link followed, mode 0600): a comment line and 32 random
+// bytes as 64 hexadecimal digits. LLC_OK, or the code also left in *error
+// (position kPosRandom when the system's random source fails). The key and
+// the text are wiped before the call returns.
+uint32_t ProfileCreateSealKeyFile(const char* path, LLCErrorTriple* error);
 
 }  // namespace llc
 

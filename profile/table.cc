@@ -66,6 +66,26 @@ void WalkLines(std::span<const uint8_t> text, ProfileParseEvents* events) {
   }
 }
 
+// Hands each line the parser sees to the caller's function.
+class LineForwarder final : public ProfileParseEvents {
+ public:
+  LineForwarder(LLCProfileLineFunc func, void* context) : func_(func), context_(context) {}
+  bool Section(std::string_view name) override { return Call(LLC_PROFILE_LINE_SECTION, name, nullptr); }
+  bool Key(std::string_view name, std::string_view value, bool beforeAnySection) override {
+    return Call(beforeAnySection ? LLC_PROFILE_LINE_ORPHAN : LLC_PROFILE_LINE_KEY, name, &value);
+  }
+  bool Skipped(std::string_view line) override { return Call(LLC_PROFILE_LINE_SKIPPED, line, nullptr); }
+
+ private:
+  bool Call(int32_t kind, std::string_view name, const std::string_view* value) {
+    return func_(context_, kind, name.data(), static_cast<uint32_t>(name.size()),
+                 value != nullptr ? value->data() : nullptr,
+                 value != nullptr ? static_cast<uint32_t>(value->size()) : 0) != 0;
+  }
+  LLCProfileLineFunc func_;
+  void* context_;
+};
+
 // Appends nodes to a ProfileBuildState as the lines arrive.
 class TableBuilder final : public ProfileParseEvents {
  public:
@@ -164,6 +184,11 @@ int ProfileParse(const ProfileText* text, ProfileBuildState* state, LLCErrorTrip
 }
 
 void ProfileWalk(std::span<const uint8_t> text, ProfileParseEvents* events) { WalkLines(text, events); }
+
+void ProfileWalkToCaller(std::span<const uint8_t> text, LLCProfileLineFunc func, void* context) {
+  LineForwarder forwarder(func, context);
+  WalkLines(text, &forwarder);
+}
 
 ProfileSection* ProfileLoad(const char* name, int encrypted, const uint8_t* keyData, LLCErrorTriple* error) {
   ProfilePath path;

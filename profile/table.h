@@ -8,8 +8,9 @@
 #include <span>
 #include <string_view>
 
+#include "llc/profile.h"
 #include "llc/types.h"
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 namespace llc {
 
@@ -66,6 +67,9 @@ int ProfileParse(const ProfileText* text, ProfileBuildState* state, LLCErrorTrip
 // Walks the lines of a text as the parser does and reports them; builds
 // nothing.
 void ProfileWalk(std::span<const uint8_t> text, ProfileParseEvents* events);
+// The same with each line handed to the caller's function
+// (LLC_WalkPrivateProfile), until it returns 0.
+void ProfileWalkToCaller(std::span<const uint8_t> text, LLCProfileLineFunc func, void* context);
 
 // New nodes with copies of their strings; null after filling *error.
 ProfileSection* ProfileNewSection(std::string_view name, LLCErrorTriple* error);

@@ -63,7 +63,6 @@ struct Decoder {
   JpegGeneral& g;
   JpegScan& scan;
   JpegArithState& s;
-  bool damaged = false;
 
   // Byte_in: the next byte of the data; a stuffed 0xFF 0x00 (after any fill
   // bytes) is one 0xFF; at a marker or past the end, zeros, and the reader

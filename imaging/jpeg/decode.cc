@@ -1,9 +1,11 @@
 // The decoder's driver: frame and row set-up from the work pool, the MCU row
-// loop, and the exports (the guarded entry without a length, the bounded
-// entry with one, the bitmap release and the frame description).
+// loop, and the entries of the baseline decoder (imaging/jpeg/entries.h: the
+// guarded one without a length, the bounded one with a length, the bitmap
+// release and the frame description).
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/entries.h"
 #include "imaging/jpeg/page_cache.h"
 #include "llc/jpeg.h"
 #include "port/port.h"
@@ -153,52 +155,45 @@ int RunDecode(void* arg) {
 }
 
 }  // namespace
-}  // namespace llc
 
-using llc::JpegDecCtx;
-
-LLC_API uint32_t D_JpegToDib(const uint8_t* stream, uint8_t** bitmap) {
-  if (stream == nullptr || bitmap == nullptr) return llc::kJpegBadStream;
+uint32_t JpegToDibGuarded(const uint8_t* stream, uint8_t** bitmap) {
   JpegDecCtx ctx;
   std::memset(&ctx, 0, sizeof(ctx));
   uint8_t* result = nullptr;
-  llc::GuardedCall call{&ctx, stream, &result, llc::kJpegBadStream};
+  GuardedCall call{&ctx, stream, &result, kJpegBadStream};
   int ignored = 0;
-  if (llc::port::RunGuarded(llc::RunDecode, &call, &ignored) != 0) {
+  if (port::RunGuarded(RunDecode, &call, &ignored) != 0) {
     // A fault inside the decode: give back what the call had taken.
-    llc::JpegFreeBitmap(ctx);
-    llc::JpegPoolRelease(ctx);
-    return llc::kJpegBadStream;
+    JpegFreeBitmap(ctx);
+    JpegPoolRelease(ctx);
+    return kJpegBadStream;
   }
-  if (call.result == llc::kJpegOk) *bitmap = result;
+  if (call.result == kJpegOk) *bitmap = result;
   return call.result;
 }
 
-LLC_API uint32_t D_JpegToDibEx(const uint8_t* stream, uint32_t length, uint8_t** bitmap) {
-  if (stream == nullptr || bitmap == nullptr) return llc::kJpegBadStream;
+uint32_t JpegToDibBounded(const uint8_t* stream, uint32_t length, uint8_t** bitmap) {
   JpegDecCtx ctx;
   uint8_t* result = nullptr;
-  uint32_t rc = llc::JpegDecode(ctx, stream, length, &result);
-  if (rc == llc::kJpegOk) *bitmap = result;
+  uint32_t rc = JpegDecode(ctx, stream, length, &result);
+  if (rc == kJpegOk) *bitmap = result;
   return rc;
 }
 
-LLC_API void D_JpegFreeDib(uint8_t* bitmap) {
-  if (bitmap == nullptr) return;
+void JpegFreeDib(uint8_t* bitmap) {
   uint32_t bytes = uint32_t{bitmap[2]} | uint32_t{bitmap[3]} << 8 | uint32_t{bitmap[4]} << 16 |
                    uint32_t{bitmap[5]} << 24;
-  llc::JpegPagesGive(bitmap, bytes, bytes);
+  JpegPagesGive(bitmap, bytes, bytes);
 }
 
-LLC_API uint32_t D_JpegGetInfo(const uint8_t* stream, uint32_t length, LLCJpegInfo* info) {
-  if (stream == nullptr || info == nullptr) return llc::kJpegBadStream;
+uint32_t JpegGetInfo(const uint8_t* stream, uint32_t length, LLCJpegInfo* info) {
   JpegDecCtx ctx;
   std::memset(&ctx, 0, sizeof(ctx));
   ctx.stream = stream;
   ctx.length = length;
-  llc::JpegSampling sampling = llc::kSamplingNone;
-  uint32_t rc = llc::JpegReadHeaders(ctx, &sampling);
-  if (rc != llc::kJpegOk) return rc;
+  JpegSampling sampling = kSamplingNone;
+  uint32_t rc = JpegReadHeaders(ctx, &sampling);
+  if (rc != kJpegOk) return rc;
   info->width = ctx.width;
   info->height = ctx.height;
   info->components = ctx.components;
@@ -207,7 +202,9 @@ LLC_API uint32_t D_JpegGetInfo(const uint8_t* stream, uint32_t length, LLCJpegIn
   info->quantTables = ctx.quantTablesRead;
   info->huffmanTables = ctx.huffTablesRead;
   info->restartInterval = ctx.restartInterval;
-  return llc::kJpegOk;
+  return kJpegOk;
 }
 
 static_assert(sizeof(LLCJpegInfo) == 32, "LLCJpegInfo is eight 32-bit words");
+
+}  // namespace llc

@@ -1,5 +1,5 @@
-// The general decoder's marker walk, scan set-up and driver, and its two
-// exports (D_JpegDecode, D_JpegDescribe). Segments are read as libjpeg-turbo
+// The general decoder's marker walk, scan set-up and driver, and the entries
+// of D_JpegDecode and D_JpegDescribe (imaging/jpeg/entries.h). Segments are read as libjpeg-turbo
 // reads them: SOI first; tables (four slots each, 8- or 16-bit quantisation
 // tables) and the restart interval may change between scans; JFIF (APP0) and
 // Adobe (APP14) markers choose the colour space; bytes that belong to no
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "imaging/jpeg/colour.h"
+#include "imaging/jpeg/entries.h"
 #include "port/port.h"
 
 namespace llc {
@@ -732,29 +733,26 @@ int RunGeneral(void* arg) {
 }
 
 }  // namespace
-}  // namespace llc
 
-LLC_API uint32_t D_JpegDecode(const uint8_t* stream, uint32_t length, LLCJpegDecodeOptions* options,
-                              uint8_t** bitmap) {
-  if (stream == nullptr || bitmap == nullptr) return llc::kJpegBadStream;
-  if (options != nullptr && options->size < sizeof(LLCJpegDecodeOptions)) return llc::kJpegBadStream;
+uint32_t JpegDecodeGeneralGuarded(const uint8_t* stream, uint32_t length, LLCJpegDecodeOptions* options,
+                                  uint8_t** bitmap) {
   if (options != nullptr) options->warnings = 0;
-  llc::JpegGeneral* g = llc::JpegGeneralNew();
-  if (g == nullptr) return llc::kJpegNoMemory;
+  JpegGeneral* g = JpegGeneralNew();
+  if (g == nullptr) return kJpegNoMemory;
   g->options = options;
-  llc::GuardedGeneral call{g, stream, length, llc::kJpegBadStream};
+  GuardedGeneral call{g, stream, length, kJpegBadStream};
   int ignored = 0;
-  uint32_t rc = llc::kJpegBadStream;
+  uint32_t rc = kJpegBadStream;
   // A fault inside the decode (there should be none: every read is bounded
   // by the length) ends it with 1208; the call's memory goes back below.
-  if (llc::port::RunGuarded(llc::RunGeneral, &call, &ignored) == 0) rc = call.result;
+  if (port::RunGuarded(RunGeneral, &call, &ignored) == 0) rc = call.result;
   g = call.g;  // the second decode's, when there was one
   if (options != nullptr) options->warnings = g->warnings;
-  if (rc == llc::kJpegOk) {
+  if (rc == kJpegOk) {
     *bitmap = g->base.bitmap;
     g->base.bitmap = nullptr;  // the caller's now
   }
-  llc::JpegGeneralDelete(g);
+  JpegGeneralDelete(g);
   return rc;
 }
 
@@ -764,7 +762,4 @@ static_assert(sizeof(LLCJpegDecodeOptions) == 24 && offsetof(LLCJpegDecodeOption
 static_assert(sizeof(LLCJpegFrameInfo) == 60 && offsetof(LLCJpegFrameInfo, id) == 44,
               "LLCJpegFrameInfo: eleven 32-bit words, then four arrays of four bytes");
 
-LLC_API uint32_t D_JpegDescribe(const uint8_t* stream, uint32_t length, LLCJpegFrameInfo* info) {
-  if (stream == nullptr || info == nullptr || info->size < 8) return llc::kJpegBadStream;
-  return llc::JpegDescribeFrame(stream, length, info);
-}
+}  // namespace llc

@@ -11,7 +11,7 @@
 #include "llc/profile.h"
 #include "port/port.h"
 #include "profile/profile_test_util.h"
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 namespace llc {
 namespace {

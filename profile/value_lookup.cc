@@ -1,10 +1,9 @@
-// The exported settings lookups: choose the source (handle, file, default),
-// find the key, and convert or copy its value. Lookups never report errors;
-// every failure answers the default.
+// The settings lookups (profile/value_lookup.h).
+#include "profile/value_lookup.h"
+
 #include <cctype>
 #include <cstring>
 
-#include "llc/profile.h"
 #include "profile/table.h"
 
 namespace llc {
@@ -69,14 +68,6 @@ int32_t ToInt(const char* v, int32_t defaultValue) {
   return defaultValue;
 }
 
-int32_t GetInt(const char* section, const char* key, int32_t defaultValue, const char* fileName, int encrypted,
-               const uint8_t* keyData, LLCProfileHandle handle) {
-  if (section == nullptr || key == nullptr) return defaultValue;
-  LookupSource source(handle, fileName, encrypted, keyData);
-  const ProfileKey* k = source.Find(section, key);
-  return k != nullptr ? ToInt(k->value, defaultValue) : defaultValue;
-}
-
 // Copies `s` into buffer as far as it fits, NUL-filling the rest.
 void CopyOut(const char* s, std::size_t length, char* buffer, uint32_t size) {
   std::size_t n = length < size - 1u ? length : size - 1u;
@@ -84,8 +75,19 @@ void CopyOut(const char* s, std::size_t length, char* buffer, uint32_t size) {
   std::memset(buffer + n, 0, size - n);
 }
 
-int32_t GetString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
-                  const char* fileName, int encrypted, const uint8_t* keyData, LLCProfileHandle handle) {
+}  // namespace
+
+int32_t ProfileGetInt(const char* section, const char* key, int32_t defaultValue, const char* fileName,
+                      int encrypted, const uint8_t* keyData, LLCProfileHandle handle) {
+  if (section == nullptr || key == nullptr) return defaultValue;
+  LookupSource source(handle, fileName, encrypted, keyData);
+  const ProfileKey* k = source.Find(section, key);
+  return k != nullptr ? ToInt(k->value, defaultValue) : defaultValue;
+}
+
+int32_t ProfileGetString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                         uint32_t size, const char* fileName, int encrypted, const uint8_t* keyData,
+                         LLCProfileHandle handle) {
   // A caller without a buffer gets the answer's length only.
   if (buffer == nullptr) size = 0;
   const ProfileKey* k = nullptr;
@@ -105,43 +107,4 @@ int32_t GetString(const char* section, const char* key, const char* defaultValue
   return static_cast<int32_t>(length);
 }
 
-}  // namespace
 }  // namespace llc
-
-extern "C" {
-
-LLC_API int32_t LLC_GetPrivateProfileInt(const char* section, const char* key, int32_t defaultValue,
-                                         const char* fileName, LLCProfileHandle handle) {
-  return llc::GetInt(section, key, defaultValue, fileName, 0, nullptr, handle);
-}
-
-LLC_API int32_t LLC_GetPrivateProfileInt2(const char* section, const char* key, int32_t defaultValue,
-                                          const char* fileName, uint32_t /*ignored*/, const uint8_t* keyData,
-                                          LLCProfileHandle handle) {
-  return llc::GetInt(section, key, defaultValue, fileName, 1, keyData, handle);
-}
-
-LLC_API int32_t LLC_GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                            char* buffer, uint32_t size, const char* fileName,
-                                            LLCProfileHandle handle) {
-  return llc::GetString(section, key, defaultValue, buffer, size, fileName, 0, nullptr, handle);
-}
-
-LLC_API int32_t LLC_GetPrivateProfileString2(const char* section, const char* key, const char* defaultValue,
-                                             char* buffer, uint32_t size, const char* fileName,
-                                             uint32_t /*ignored*/, const uint8_t* keyData,
-                                             LLCProfileHandle handle) {
-  return llc::GetString(section, key, defaultValue, buffer, size, fileName, 1, keyData, handle);
-}
-
-LLC_API LLCProfileHandle LLC_LoadPrivateProfile(const char* fileName, int32_t encrypted, const uint8_t* keyData,
-                                                LLCErrorTriple* errorTriple) {
-  if (errorTriple == nullptr || fileName == nullptr) return nullptr;
-  return reinterpret_cast<LLCProfileHandle>(llc::ProfileLoad(fileName, encrypted, keyData, errorTriple));
-}
-
-LLC_API void LLC_UnLoadPrivateProfile(LLCProfileHandle handle) {
-  llc::ProfileFreeTable(reinterpret_cast<llc::ProfileSection*>(handle));
-}
-
-}  // extern "C"

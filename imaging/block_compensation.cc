@@ -1,13 +1,9 @@
-// LLCCompensation2: paints each 4 x 4 block of a grey picture with a
-// brightness estimated from a sparse grid of samples (the blocks' top-left
-// pixels, three columns of samples around the block), stretched so that 15
-// goes to about 40 and the sampled maximum to about 200. Dark source pixels
-// (below 15) and the outer ring of blocks stay 0.
+// LLCCompensation2's filter, by 4 x 4 blocks (imaging/compensation.h).
 #include <cstddef>
 #include <cstring>
 
+#include "imaging/compensation.h"
 #include "imaging/filters.h"
-#include "llc/image.h"
 
 namespace llc {
 namespace {
@@ -67,8 +63,7 @@ void PaintRow(uint8_t* out, const uint8_t* src, const uint8_t* values, std::size
 
 }  // namespace
 
-uint32_t Compensation2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
-  if (dst == nullptr || src == nullptr || width < 10 || height < 10) return 0;
+void Compensation2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height) {
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   const bool vector = ImagingUseVector();
@@ -79,7 +74,7 @@ uint32_t Compensation2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t 
   const std::size_t h4 = h / 4, w4 = w / 4;
   if (h4 < 3 || w4 < 3) {
     std::memset(dst, 0, w * h);
-    return 1;
+    return;
   }
   // Rows outside the painted block rows stay 0; the rows of those are
   // written whole, the columns outside the painted blocks with 0.
@@ -148,12 +143,6 @@ uint32_t Compensation2(uint8_t* dst, const uint8_t* src, int32_t width, int32_t 
         PaintRow(dst + y * w + x0, src + y * w + x0, values, x1 - x0, vector);
     }
   }
-  return 1;
 }
 
 }  // namespace llc
-
-extern "C" LLC_API uint32_t LLCCompensation2(uint8_t* destination, const uint8_t* source,
-                                             int32_t width, int32_t height) {
-  return llc::Compensation2(destination, source, width, height);
-}

@@ -1,7 +1,7 @@
 // Path resolution and reading of settings files, plain or encrypted, into a
-// ProfileText. Files are opened for each load and closed again; nothing is
+// ProfileText (profile/file_read.h). Files are opened for each load and closed again; nothing is
 // kept between calls.
-#include "profile/text.h"
+#include "profile/file_read.h"
 
 #include <cstring>
 #include <string_view>
@@ -18,6 +18,16 @@ namespace {
 constexpr std::size_t kMaxPath = 259;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Hands the caller a text's bytes (null for no text) and releases the record.
+void* TakeText(ProfileText* text, uint32_t* length) {
+  if (text == nullptr) return nullptr;
+  void* bytes = text->text;
+  *length = text->length;
+  text->text = nullptr;
+  ProfileFreeText(text);
+  return bytes;
+}
 
 }  // namespace
 
@@ -105,6 +115,36 @@ void ProfileFreeText(ProfileText* text) {
   if (text == nullptr) return;
   LLCSafeFree(text->text);
   LLCSafeFree(text);
+}
+
+uint32_t ProfileCopyResolvedPath(const char* fileName, char* path, uint32_t size) {
+  ProfilePath resolved;
+  if (!ProfileResolvePath(fileName, &resolved)) return LLC_E_INVALID;
+  const std::size_t n = std::strlen(resolved.text);
+  if (n >= size) return LLC_E_INVALID;
+  std::memcpy(path, resolved.text, n + 1);
+  return LLC_OK;
+}
+
+void* ProfileReadNamedText(const char* fileName, int encrypted, const uint8_t* keyData, uint32_t* length,
+                           LLCErrorTriple* error) {
+  ProfilePath path;
+  if (!ProfileResolvePath(fileName, &path)) {
+    ProfileSetError(error, LLC_E_SETTINGS_FILE, kDetailFile, kPosOpen);
+    return nullptr;
+  }
+  return TakeText(ProfileReadFile(path.text, encrypted, keyData, error), length);
+}
+
+void* ProfileOpenImageCopy(const void* image, uint32_t size, int encrypted, const uint8_t* keyData,
+                           uint32_t* length, LLCErrorTriple* error) {
+  HeapBlock copy(size <= 0xFFFFFFFFu - 16 ? LLCMAlloc(size) : nullptr);
+  if (!copy) {
+    ProfileSetError(error, LLC_E_MEMORY, size, kPosFileBuffer);
+    return nullptr;
+  }
+  std::memcpy(copy.get(), image, size);
+  return TakeText(ProfileTextFromImage(std::move(copy), size, encrypted, keyData, error), length);
 }
 
 }  // namespace llc

@@ -1,8 +1,8 @@
 // A settings file in memory (ProfileText) and how it gets there: resolving
 // the file name, reading a plain file or verifying and deciphering the
 // encrypted container, and releasing the text again.
-#ifndef LLC_PROFILE_TEXT_H_
-#define LLC_PROFILE_TEXT_H_
+#ifndef LLC_PROFILE_FILE_READ_H_
+#define LLC_PROFILE_FILE_READ_H_
 
 #include <cstdint>
 
@@ -81,6 +81,22 @@ ProfileText* ProfileTextFromImage(HeapBlock image, uint32_t size, int encrypted,
 // Releases the text buffer and the record; null does nothing.
 void ProfileFreeText(ProfileText* text);
 
+// LLC_ResolvePrivateProfilePath: the path `fileName` stands for, NUL
+// included, into `path` (`size` bytes); LLC_E_INVALID when it does not
+// resolve or does not fit (path is not written then).
+uint32_t ProfileCopyResolvedPath(const char* fileName, char* path, uint32_t size);
+
+// LLC_ReadPrivateProfileText: the text of the file `fileName` stands for
+// (an LLCMAlloc block the caller owns, its length in *length), or null after
+// filling *error.
+void* ProfileReadNamedText(const char* fileName, int encrypted, const uint8_t* keyData, uint32_t* length,
+                           LLCErrorTriple* error);
+
+// LLC_OpenPrivateProfileImage: the text of a file image of `size` (>= 1)
+// bytes in the caller's memory, which is copied and left as it is; as above.
+void* ProfileOpenImageCopy(const void* image, uint32_t size, int encrypted, const uint8_t* keyData,
+                           uint32_t* length, LLCErrorTriple* error);
+
 // Fills the error record of a failure.
 inline void ProfileSetError(LLCErrorTriple* error, uint32_t code, uint32_t detail, uint32_t position) {
   error->code = code;
@@ -90,4 +106,4 @@ inline void ProfileSetError(LLCErrorTriple* error, uint32_t code, uint32_t detai
 
 }  // namespace llc
 
-#endif  // LLC_PROFILE_TEXT_H_
+#endif  // LLC_PROFILE_FILE_READ_H_
