@@ -71,13 +71,14 @@ constexpr int8_t kNarrow[5][25] = {
 // A coefficient predicted from `num` (the weighted DC sum times the DC
 // quantiser, in 1/256), in units of its own quantiser, rounded; when `al`
 // bits of it are still to come its magnitude stays below 2^al (what the
-// missing refinement would have shown).
+// missing refinement would have shown); in 16 bits.
 int32_t Predict(int64_t num, uint32_t q, int al) {
   const int64_t den = int64_t{q} << 8;
   const bool negative = num < 0;
   int64_t pred = ((int64_t{q} << 7) + (negative ? -num : num)) / den;
   if (al > 0 && pred >= (int64_t{1} << al)) pred = (int64_t{1} << al) - 1;
-  return static_cast<int32_t>(negative ? -pred : pred);
+  // Kept as a 16-bit coefficient, as the stored ones are.
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(negative ? -pred : pred)));
 }
 
 // The DC of the block at (dy, dx) from block (y, x), with the neighbours
@@ -139,20 +140,6 @@ void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, 
   }
 }
 
-// A block with only its DC (dequantised: `dc`) is flat. Its level is the
-// one libjpeg-turbo's vector transform gives, also for DC values that no
-// encoder writes (a damaged or cut stream): the product and its scaling
-// wrap in 16 bits, the result saturates. For every DC an encoder writes
-// (|dc| <= 1024) this is the transform's own (dc + 4) >> 3.
-void FlatBlock(int32_t dc, int32_t* const rows[8]) {
-  const int32_t wide = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(dc) << 2));
-  const int32_t level = ((wide + 16) >> 5) + 128;
-  const int32_t v = level < 0 ? 0 : level > 255 ? 255 : level;
-  for (int r = 0; r < 8; ++r) {
-    for (int i = 0; i < 8; ++i) rows[r][i] = v;
-  }
-}
-
 // The transform's table slot for a component: its own quantisation table in
 // slot c (c below 3) when every entry is 1 to 255, so that the kernel
 // dequantises as it loads (the same products: a coefficient times at most
@@ -170,32 +157,46 @@ uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
   return c;
 }
 
-// One block's samples (its coefficients in the form its table slot takes;
-// changed by the call). A block with only its DC is flat (FlatBlock); the
-// transform gives the same level for every DC an encoder writes, so the
-// 63 others are looked at only beyond that range. A damaged or cut picture
-// may hold coefficients far out of range: there the transform saturates as
-// the peer's does. Whole pictures never reach that range and take the fast
-// kernel.
+// True when the fast transform gives a block the samples of libjpeg-turbo's
+// 16-bit one (JpegIdctBlockWords): its dequantised coefficients d, with
+// |d0| + 2 (|d1| + ... + |d63|) at most 4000, keep every sample within
+// |d0| / 8 + (|d1| + ... + |d63|) / 4 <= 500 of the centre, where the
+// range-limit table clamps as that transform saturates, and every word of
+// that transform far from wrapping (its first pass's results stay within
+// 4 |d0| + 4 sqrt(2) (|d1| + ...) < 12600, and a sum of two of them within
+// 16 bits). Every block that an encoder makes from a picture passes, but
+// for rare ones of great contrast, which take the 16-bit transform too.
+// The sum is taken in 32 bits for the kernel's 8-bit table slots (|c| q
+// below 2^23), in 64 for any table.
+template <typename Sum>
+bool WithinFastRange(const int32_t* block, const uint16_t* quant) {
+  Sum ac = 0;
+  for (int i = 1; i < 64; ++i) {
+    const int32_t c = block[i];
+    ac += static_cast<Sum>(static_cast<uint32_t>(c < 0 ? -c : c)) * quant[i];
+  }
+  const int32_t dc = block[0];
+  return static_cast<uint64_t>(dc < 0 ? -dc : dc) * quant[0] + 2 * uint64_t{ac} <= 4000;
+}
+
+// One block's samples (its coefficients in the form its table slot takes,
+// each in the 16-bit range; changed by the call): libjpeg-turbo's samples.
+// A block of a damaged or cut picture, and one whose coefficients are so
+// large that the fast transform could part from that (a legal stream that
+// no encoder writes), takes the 16-bit transform; every other block the
+// fast kernel.
 void TransformBlock(const JpegGeneral& g, const JpegComponent& k, int32_t* block, int32_t* const rows[8],
                     uint32_t slot) {
-  const int32_t dc = static_cast<int32_t>(static_cast<uint32_t>(block[0]) * k.quant[0]);
-  if (dc > 1024 || dc < -1024) {
-    bool dcOnly = true;
-    for (int i = 1; i < 64 && dcOnly; ++i) dcOnly = block[i] == 0;
-    if (dcOnly) {
-      FlatBlock(dc, rows);
-      return;
-    }
+  const bool fast = g.warnings == 0 && (slot == kOnesSlot ? WithinFastRange<uint64_t>(block, k.quant)
+                                                          : WithinFastRange<uint32_t>(block, k.quant));
+  if (!fast) {
+    JpegIdctBlockWords(block, k.quant, rows);
+    return;
   }
   if (slot == kOnesSlot) {
     for (int i = 0; i < 64; ++i) block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
   }
-  if (g.warnings != 0) {
-    JpegIdctBlockSaturating(g.base, block, rows, slot);
-  } else {
-    JpegIdctBlock(g.base, block, rows, slot);
-  }
+  JpegIdctBlock(g.base, block, rows, slot);
 }
 
 void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row, uint32_t slot) {

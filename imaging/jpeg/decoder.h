@@ -184,10 +184,13 @@ void JpegBetweenRowsMarker(JpegDecCtx& ctx);
 uint32_t JpegBuildRangeLimit(JpegDecCtx& ctx);
 void JpegBuildColorTables(JpegDecCtx& ctx);
 void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
-// The same transform with its results clamped to 0..255 where the
-// range-limit table would wrap (far outside the sample range: coefficients
-// of a damaged stream), as libjpeg-turbo's vector transform saturates.
-void JpegIdctBlockSaturating(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
+// libjpeg-turbo's 16-bit vector transform (its words wrap and saturate
+// where that code's do) of a block of coefficients (each taken as a 16-bit
+// word) and its quantisation table: its samples for every block, also for
+// coefficients far out of range (a damaged stream, or a legal one that no
+// encoder writes), where the 32-bit transform and its range-limit table part
+// from it.
+void JpegIdctBlockWords(const int32_t* coef, const uint16_t* quant, int32_t* const rows[8]);
 void JpegIdctGreyRow(JpegDecCtx& ctx);
 void JpegIdctColorRow(JpegDecCtx& ctx, JpegSampling sampling);
 void JpegWriteGreyRow(JpegDecCtx& ctx, uint32_t row);

@@ -437,11 +437,6 @@ TEST(JpegDecodePeer, CutProgressiveStreamsSmoothedAsPeer) {
     for (int scans = 0; scans < static_cast<int>(c.scans.size()); ++scans) {
       for (double fraction : {0.0, 0.3, 0.7}) {
         if (scans == 0 && fraction == 0.0) continue;  // no scan at all
-        // Arithmetic decoding of the zero bytes past a cut can give
-        // coefficients beyond 16 bits, where the peer's 16-bit transform
-        // and this one's 32-bit one part (pixels 0 and 255 swapped), as at
-        // 0.3 of this stream's third scan: those cuts are left out.
-        if (c.arithmetic && fraction == 0.3) continue;
         SCOPED_TRACE(std::string(c.arithmetic ? "arithmetic, " : "") + std::to_string(c.width) + "x" +
                      std::to_string(c.height) + " blocks, q " +
                      std::to_string(c.q00) + "/" + std::to_string(c.qAc) + ", cut after " + std::to_string(scans) +
@@ -479,6 +474,44 @@ TEST(JpegDecodePeer, FlatBlocksOutOfRange) {
     o.scans = {{0, 0, 0, 0}, {1, 63, 0, 0}};
     SCOPED_TRACE("DC quantiser " + std::to_string(q00));
     ExpectSameAsPeer(PeerEncodeCoefficients(o, static_cast<uint32_t>(q00)));
+  }
+}
+
+// Whole, legal streams that no encoder writes from a picture: large
+// quantisers with large AC coefficients, whose samples lie far outside the
+// sample range and whose dequantised values and sums overflow 16 bits. The
+// peer's levels, block by block: its 16-bit transform saturates and wraps
+// where a range-limit table would wrap otherwise. Sequential (decoded row
+// by row) and progressive, Huffman and arithmetic coding (which carries
+// coefficients beyond the ten bits of the default Huffman tables).
+TEST(JpegDecodePeer, WholeStreamsFarOutOfRange) {
+  const struct {
+    int q00, qAc, dcRange, acRange;
+    bool progressive, arithmetic;
+  } cases[] = {
+      {8, 255, 100, 20, false, false},   // samples beyond the range-limit table's reach
+      {16, 255, 60, 1000, false, false},  // products beyond 16 bits
+      {1, 40, 1000, 700, true, false},
+      {255, 3, 100, 30000, false, true},  // coefficients of 15 bits
+      {2, 97, 16000, 5000, true, true},
+  };
+  for (const auto& c : cases) {
+    CoefficientStream o;
+    o.widthBlocks = 12;
+    o.heightBlocks = 10;
+    o.q00 = c.q00;
+    o.qAc = c.qAc;
+    o.dcRange = c.dcRange;
+    o.acRange = c.acRange;
+    o.arithmetic = c.arithmetic;
+    o.scans = {{0, 63, 0, 0}};
+    if (c.progressive) o.scans = {{0, 0, 0, 0}, {1, 5, 0, 0}, {6, 63, 0, 0}};
+    SCOPED_TRACE("quantisers " + std::to_string(c.q00) + "/" + std::to_string(c.qAc) + ", AC up to " +
+                 std::to_string(c.acRange) + (c.progressive ? ", progressive" : "") +
+                 (c.arithmetic ? ", arithmetic" : ""));
+    const std::vector<uint8_t> s = PeerEncodeCoefficients(o, static_cast<uint32_t>(c.qAc + c.acRange));
+    ASSERT_FALSE(s.empty());
+    ExpectSameAsPeer(s);
   }
 }
 
