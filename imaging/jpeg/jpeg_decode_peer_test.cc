@@ -77,28 +77,6 @@ void ExpectSameAsPeer(const std::vector<uint8_t>& jpeg, bool expectWarnings = fa
   EXPECT_EQ(warnings != 0, expectWarnings) << "warnings " << warnings;
 }
 
-// A damaged or cut stream decoded by the peer (*want) and by D_JpegDecode
-// (*got, with warnings), pictures of the same size.
-void DecodeDamagedBoth(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* want, std::vector<uint8_t>* got,
-                       int* w, int* h) {
-  int pw = 0, ph = 0, peerWarnings = 0;
-  uint32_t warnings = 0;
-  ASSERT_TRUE(PeerDecodeAnyGrey(jpeg, want, &pw, &ph, &peerWarnings));
-  ASSERT_EQ(Decode(jpeg, got, &warnings, w, h), 0u);
-  ASSERT_EQ(got->size(), want->size());
-  EXPECT_NE(warnings, 0u);
-}
-
-// The pixels of a damaged stream's picture that differ from the peer's.
-size_t PixelsUnlikePeer(const std::vector<uint8_t>& jpeg) {
-  std::vector<uint8_t> want, got;
-  int w = 0, h = 0;
-  DecodeDamagedBoth(jpeg, &want, &got, &w, &h);
-  size_t bad = 0;
-  for (size_t i = 0; i < got.size() && i < want.size(); ++i) bad += got[i] != want[i];
-  return bad + (got.empty() ? 1 : 0);
-}
-
 StreamOptions Colour(int w, int h, int h0, int v0, int h1 = 1, int v1 = 1, int h2 = 1, int v2 = 1) {
   StreamOptions o;
   o.width = w;
@@ -314,18 +292,11 @@ TEST(JpegDecodePeer, FillBytesAndDamagedRestartMarkers) {
         }
       }
       ASSERT_NE(at, 0u);
-      // Arithmetic coding: when the marker is left in place for a later
-      // restart, the MCU after it comes out zero from the peer, while this
-      // decoder decodes it from the zero bytes that T.81 supplies at a
-      // marker; the rest of the picture is the same.
-      const size_t mcuPixels = o.arithmetic && !progressive && layout == 0 ? 64 : 0;
-      auto expect = [&](const std::vector<uint8_t>& d) {
-        if (mcuPixels == 0) {
-          ExpectSameAsPeer(d, true);
-        } else {
-          EXPECT_LE(PixelsUnlikePeer(d), mcuPixels);
-        }
-      };
+      // Arithmetic coding: where the marker is left in place for a later
+      // restart, the MCU after it is decoded from the zero bytes taken in at
+      // a marker, into coefficients far out of range: samples of the peer's
+      // 16-bit transform (its words wrap) in 4:4:4.
+      auto expect = [&](const std::vector<uint8_t>& d) { ExpectSameAsPeer(d, true); };
       for (int change : {1, -1, 4}) {
         std::vector<uint8_t> d = s;
         d[at + 1] = static_cast<uint8_t>(0xD0 + ((d[at + 1] - 0xD0 + change) & 7));
