@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "imaging/jpeg/decoder.h"
+#include "imaging/jpeg/kernels.h"
 
 namespace llc {
 namespace {
@@ -148,7 +149,9 @@ void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, 
 // before the transform.
 constexpr uint32_t kOnesSlot = 3;
 uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
-  const JpegComponent& k = g.frame.comp[c];
+  JpegComponent& k = g.frame.comp[c];
+  k.quant8 = true;
+  for (int i = 0; i < 64; ++i) k.quant8 = k.quant8 && k.quant[i] <= 255;
   if (c >= kOnesSlot) return kOnesSlot;
   for (int i = 0; i < 64; ++i) {
     if (k.quant[i] == 0 || k.quant[i] > 255) return kOnesSlot;
@@ -166,17 +169,17 @@ uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
 // 4 |d0| + 4 sqrt(2) (|d1| + ...) < 12600, and a sum of two of them within
 // 16 bits). Every block that an encoder makes from a picture passes, but
 // for rare ones of great contrast, which take the 16-bit transform too.
-// The sum is taken in 32 bits for the kernel's 8-bit table slots (|c| q
-// below 2^23), in 64 for any table.
-template <typename Sum>
-bool WithinFastRange(const int32_t* block, const uint16_t* quant) {
-  Sum ac = 0;
-  for (int i = 1; i < 64; ++i) {
-    const int32_t c = block[i];
-    ac += static_cast<Sum>(static_cast<uint32_t>(c < 0 ? -c : c)) * quant[i];
+// The sum is taken by the vector kernel for a table of 8-bit entries (|c| q
+// below 2^23), in 64 bits for any other.
+bool WithinFastRange(const int32_t* block, const uint16_t* quant, bool eightBit) {
+  uint64_t sum = 0;
+  if (eightBit) {
+    sum = JpegWeightSum(block, quant);
+  } else {
+    for (int i = 0; i < 64; ++i) sum += uint64_t{static_cast<uint32_t>(block[i] < 0 ? -block[i] : block[i])} * quant[i];
   }
-  const int32_t dc = block[0];
-  return static_cast<uint64_t>(dc < 0 ? -dc : dc) * quant[0] + 2 * uint64_t{ac} <= 4000;
+  const uint64_t dc = uint64_t{static_cast<uint32_t>(block[0] < 0 ? -block[0] : block[0])} * quant[0];
+  return 2 * sum - dc <= 4000;
 }
 
 // One block's samples (its coefficients in the form its table slot takes,
@@ -187,8 +190,7 @@ bool WithinFastRange(const int32_t* block, const uint16_t* quant) {
 // fast kernel.
 void TransformBlock(const JpegGeneral& g, const JpegComponent& k, int32_t* block, int32_t* const rows[8],
                     uint32_t slot) {
-  const bool fast = g.warnings == 0 && (slot == kOnesSlot ? WithinFastRange<uint64_t>(block, k.quant)
-                                                          : WithinFastRange<uint32_t>(block, k.quant));
+  const bool fast = g.warnings == 0 && WithinFastRange(block, k.quant, k.quant8);
   if (!fast) {
     JpegIdctBlockWords(block, k.quant, rows);
     return;

@@ -119,6 +119,31 @@ TEST_F(JpegKernels, InverseDctMatchesPortable) {
 #endif
 }
 
+// The weight sum that chooses a block's transform, in both forms, against a
+// 64-bit sum: blocks of random, sparse and extreme coefficients (the 16-bit
+// range's ends) and 8-bit tables.
+TEST_F(JpegKernels, WeightSumMatchesA64BitSum) {
+  Random rnd{99};
+  for (int round = 0; round < 3000; ++round) {
+    alignas(32) int32_t coef[64];
+    uint16_t quant[64];
+    const int kind = round % 3;
+    for (int i = 0; i < 64; ++i) {
+      coef[i] = kind == 0 ? rnd.In(-32768, 32767) : kind == 1 ? (rnd.Next() % 9 == 0 ? rnd.In(-300, 300) : 0)
+                                                         : (rnd.Next() & 1 ? -32768 : 32767);
+      quant[i] = static_cast<uint16_t>(round % 7 == 0 ? 255 : rnd.In(0, 255));
+    }
+    uint64_t want = 0;
+    for (int i = 0; i < 64; ++i) want += uint64_t{static_cast<uint32_t>(coef[i] < 0 ? -int64_t{coef[i]} : coef[i])} * quant[i];
+    ASSERT_EQ(JpegWeightSumPortable(coef, quant), want) << "round " << round;
+#if LLC_JPEG_AVX2
+    if (JpegUseVector()) {
+      ASSERT_EQ(JpegWeightSumAvx2(coef, quant), want) << "round " << round;
+    }
+#endif
+  }
+}
+
 #if LLC_JPEG_AVX2 && defined(__i386__)
 // Calls fn(arg) with the stack pointer `skew` bytes below a 16-byte boundary
 // at the call (0, 4, 8 or 12), where GCC's own code keeps it on one. fn

@@ -283,6 +283,18 @@ LLC_AVX2_ENTRY uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t fr
   return x;
 }
 
+LLC_AVX2_ENTRY uint32_t JpegWeightSumAvx2(const int32_t* coef, const uint16_t* quant) {
+  V sum = _mm256_setzero_si256();
+  for (int r = 0; r < 8; ++r) {
+    const V q = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r)));
+    sum = Add(sum, _mm256_mullo_epi32(_mm256_abs_epi32(Load(coef + 8 * r)), q));
+  }
+  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+
 #endif  // LLC_JPEG_AVX2
 
 }  // namespace llc
