@@ -962,9 +962,9 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
 }
 
 // A file shorter than its header, or whose header is not written yet (a new
-// file, its first record written before its header), is a log being made:
-// follow waits for it and prints its records once they are there. A file
-// that is something else is still reported, with status 1.
+// file of an older libllc, its first record written before its header), is
+// a log being made: follow waits for it and prints its records once they
+// are there. A file that is something else is still reported, with status 1.
 TEST_F(LlcTraceTool, FollowWaitsForAFileBeingMade) {
   const std::vector<uint8_t> good = GoodFile();
   std::vector<uint8_t> zeroHeader = good;
