@@ -173,6 +173,9 @@ class RecordSet::Sorter {
     unsigned level;
     uint64_t items;
   };
+  struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
 
   bool Fail(const char* what, int error) {
     error_ = std::string(what) + " a temporary file in " + dir_ + ": " + port::SystemMessage(error);
@@ -254,7 +257,7 @@ class RecordSet::Sorter {
       expected += runs_[i].items;
       level = std::max(level, runs_[i].level + 1);
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(NewRunFile(), std::fclose);
+    std::unique_ptr<std::FILE, CloseFile> f(NewRunFile());
     if (f == nullptr) return false;
     RunWriter out(f.get());
     bool written = true;
