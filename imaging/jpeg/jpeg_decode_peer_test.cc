@@ -486,6 +486,30 @@ TEST(JpegDecodePeer, WholeStreamsFarOutOfRange) {
   }
 }
 
+// The 16-bit transform's first pass is skipped for a block with no
+// coefficient in rows 1 to 7, as the peer decides it: on the coefficients,
+// not on their dequantised 16-bit words (a step of 256 takes a coefficient
+// of 256 to a word of 0). A 16-bit table, whose blocks with a large DC take
+// that transform in whole pictures too.
+TEST(JpegDecodePeer, SixteenBitWordsOfChosenBlocks) {
+  CoefficientStream o;
+  o.widthBlocks = 4;
+  o.heightBlocks = 2;
+  o.q00 = 256;
+  o.qAc = 256;
+  o.scans = {{0, 63, 0, 0}};
+  o.blocks.resize(8);
+  for (size_t b = 0; b < o.blocks.size(); ++b) {
+    std::array<int16_t, 64>& k = o.blocks[b];
+    k.fill(0);
+    k[0] = static_cast<int16_t>(70 + 9 * b);  // a dequantised DC of 17920 or more: x 4 wraps in 16 bits
+    if (b % 4 == 1) k[8] = 256;               // a word of 0 in row 1
+    if (b % 4 == 2) k[8] = 256, k[1] = 3;
+    if (b % 4 == 3) k[16] = -512, k[2] = 1;
+  }
+  ExpectSameAsPeer(PeerEncodeCoefficients(o, 1));
+}
+
 // A single sequential scan is decoded row by row; when the stream turns out
 // damaged or cut further on, the rows before that point must still get the
 // peer's saturating transform, which their coefficients (far out of range,

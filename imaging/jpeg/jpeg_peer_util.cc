@@ -282,6 +282,11 @@ std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& o, uint32_t
                                                        static_cast<JDIMENSION>(y), 1, TRUE);
     for (int x = 0; x < o.widthBlocks; ++x) {
       JCOEF* block = row[0][x];
+      if (!o.blocks.empty()) {
+        const std::array<int16_t, 64>& given = o.blocks[static_cast<size_t>(y * o.widthBlocks + x) % o.blocks.size()];
+        for (int i = 0; i < 64; ++i) block[i] = given[static_cast<size_t>(i)];
+        continue;
+      }
       for (int i = 0; i < 64; ++i) block[i] = 0;
       block[0] = static_cast<JCOEF>(next(o.dcRange));
       for (int i = 1; i < 64; ++i) {

@@ -82,6 +82,9 @@ struct CoefficientStream {
   int acRange = 5;
   bool arithmetic = false;
   std::vector<std::array<int, 4>> scans;
+  // Blocks given instead of random ones (natural order), repeated over the
+  // picture when fewer.
+  std::vector<std::array<int16_t, 64>> blocks;
 };
 std::vector<uint8_t> PeerEncodeCoefficients(const CoefficientStream& options, uint32_t seed);
 
