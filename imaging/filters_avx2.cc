@@ -51,10 +51,12 @@ LLC_AVX2 inline __attribute__((always_inline)) V Tone(Parity sum, V centre) {
   const V odd16 = _mm256_sub_epi16(sum.odd16, _mm256_maddubs_epi16(centre, _mm256_set1_epi16(16 << 8)));
   // Even pixels' n / 16 into the low bytes, odd ones' from their high bytes.
   const V quarter = _mm256_blendv_epi8(_mm256_srli_epi16(even, 4), odd16, _mm256_set1_epi16(static_cast<int16_t>(0xFF00)));
-  const V i = _mm256_add_epi8(quarter, _mm256_and_si256(_mm256_srli_epi16(centre, 1), _mm256_set1_epi8(0x7F)));
-  // (i + 234 + 1) / 2 has its top bit set exactly when i >= 21.
-  const V lift = _mm256_avg_epu8(i, _mm256_set1_epi8(static_cast<char>(234)));
-  const V tone = _mm256_blendv_epi8(i, _mm256_adds_epu8(i, _mm256_set1_epi8(30)), lift);
+  // The rounding average (centre + 59 + 1) / 2 is centre / 2 + 30, so this
+  // is min(i + 30, 255); it is at most 50 exactly when i is at most 20.
+  const V lifted = _mm256_adds_epu8(quarter, _mm256_avg_epu8(centre, _mm256_set1_epi8(59)));
+  // (lifted + 204 + 1) / 2 has its top bit set exactly when lifted >= 51.
+  const V tone = _mm256_blendv_epi8(_mm256_sub_epi8(lifted, _mm256_set1_epi8(30)), lifted,
+                                    _mm256_avg_epu8(lifted, _mm256_set1_epi8(static_cast<char>(204))));
   return _mm256_and_si256(tone, _mm256_set1_epi8(static_cast<char>(0xF0)));
 }
 
