@@ -119,7 +119,14 @@ class Recorder : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of the floors and of the exports are interleaved at random,
+  // so that a change in the machine's load falls on both sides of a ratio.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   const std::pair<const char*, std::function<void(benchmark::State&)>> cases[] = {
       {"memcpy/640x480", Memcpy},
       {"copyloop/640x480", CopyLoop},
