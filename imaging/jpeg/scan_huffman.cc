@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "imaging/jpeg/fast_reader.h"
 #include "imaging/jpeg/frame.h"
 
 namespace llc {
@@ -216,6 +217,19 @@ void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
     Block* block = blocks[b];
     const JpegDerivedTable& dc = rd.g.dcDerived[scan.dcTable[scan.mcuComp[b]]];
     const JpegDerivedTable& ac = rd.g.acDerived[scan.acTable[scan.mcuComp[b]]];
+    if constexpr (sizeof(Block) == 4) {
+      // Plain data well before the next marker: the whole block through the
+      // window of the scan data with its stuffed bytes taken out.
+      if (!rd.scan.atMarker && g_jpegFastReader.Get()) {
+        JpegGeneralBits bits{h.buf, h.count, h.pos};
+        if (JpegDecodeSequentialBlockFast(rd.g.base.fast, rd.g.s, rd.g.len, bits, dc, ac, block, &c.dcPred)) {
+          h.buf = bits.buf;
+          h.count = bits.count;
+          h.pos = bits.pos;
+          continue;
+        }
+      }
+    }
     int s = h.Symbol(dc);
     int32_t diff = s != 0 ? h.Extended(s) : 0;
     c.dcPred = AddDc(c.dcPred, diff);
