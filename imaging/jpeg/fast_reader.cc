@@ -424,9 +424,8 @@ bool GeneralBlock(GeneralBits& b, const JpegDerivedTable& dc, const JpegDerivedT
 
 }  // namespace
 
-bool JpegDecodeSequentialBlockFast(JpegFastWindow& w, const uint8_t* stream, std::size_t length,
-                                   JpegGeneralBits& bits, const JpegDerivedTable& dc, const JpegDerivedTable& ac,
-                                   int32_t* block, int32_t* dcPred) {
+uint32_t JpegDecodeSequentialBlocksFast(JpegFastWindow& w, const uint8_t* stream, std::size_t length,
+                                        JpegGeneralBits& bits, const JpegSequentialBlocks& mcu) {
   const bool current = w.prefix == 8 && bits.pos == w.storedPos && bits.count == w.storedCount &&
                        bits.buf == w.storedBuffer;
   if (!current) {
@@ -434,7 +433,7 @@ bool JpegDecodeSequentialBlockFast(JpegFastWindow& w, const uint8_t* stream, std
     // near while the reader moves on towards that marker.
     if (w.prefix == 8 && w.hardEnd != 0 && bits.pos >= w.streamAt && bits.pos <= w.streamEnd &&
         w.streamEnd - bits.pos < kBlockBytes) {
-      return false;
+      return 0;
     }
   }
   const uint64_t read = w.bitPos >> 3;
@@ -446,10 +445,18 @@ bool JpegDecodeSequentialBlockFast(JpegFastWindow& w, const uint8_t* stream, std
     w.storedBuffer = bits.buf;
     w.storedCount = bits.count;
   }
-  // Only whole blocks, with room for the loads after them.
-  if ((w.bitPos >> 3) + kBlockBytes + 8 > w.valid) return false;
   GeneralBits b{w.data, w.bitPos, bits.count};
-  if (!GeneralBlock(b, dc, ac, block, dcPred)) return false;
+  uint32_t done = 0;
+  // Only whole blocks, with room for the loads after them.
+  while (done < mcu.count && (b.bitPos >> 3) + kBlockBytes + 8 <= w.valid) {
+    GeneralBits at = b;
+    if (!GeneralBlock(b, *mcu.dc[done], *mcu.ac[done], mcu.blocks[done], mcu.dcPred[done])) {
+      b = at;
+      break;
+    }
+    ++done;
+  }
+  if (done == 0) return 0;
   const uint64_t at = (b.bitPos + static_cast<uint32_t>(b.count)) >> 3;
   bits.pos = StreamOffset(w, at);
   bits.count = b.count;
@@ -458,7 +465,7 @@ bool JpegDecodeSequentialBlockFast(JpegFastWindow& w, const uint8_t* stream, std
   w.storedPos = bits.pos;
   w.storedBuffer = bits.buf;
   w.storedCount = bits.count;
-  return true;
+  return done;
 }
 
 int JpegDecodeBlockFast(JpegDecCtx& ctx, int32_t* block, uint32_t component) {

@@ -38,15 +38,23 @@ struct JpegGeneralBits {
   std::size_t pos;
 };
 
-// A whole sequential block into 32-bit coefficients through the window (in
-// w) as the general reader decodes it, with its refills kept as arithmetic
-// so that the state it leaves in `bits` is the one the reader would: true
-// when done, false (nothing changed but the window) when the block lies too
-// near a marker or the end of the bytes, or holds a code the reader's own
-// path must report.
-bool JpegDecodeSequentialBlockFast(JpegFastWindow& w, const uint8_t* stream, std::size_t length,
-                                   JpegGeneralBits& bits, const JpegDerivedTable& dc, const JpegDerivedTable& ac,
-                                   int32_t* block, int32_t* dcPred);
+// The blocks of one MCU: their tables, coefficients and DC predictions.
+struct JpegSequentialBlocks {
+  uint32_t count;
+  const JpegDerivedTable* dc[10];
+  const JpegDerivedTable* ac[10];
+  int32_t* blocks[10];
+  int32_t* dcPred[10];
+};
+
+// Whole sequential blocks of an MCU, from its first, into 32-bit
+// coefficients through the window (in w) as the general reader decodes
+// them, with its refills kept as arithmetic so that the state it leaves in
+// `bits` is the one the reader would. Returns the blocks done (each whole):
+// it stops before a block that lies too near a marker or the end of the
+// bytes, or holds a code the reader's own path must report.
+uint32_t JpegDecodeSequentialBlocksFast(JpegFastWindow& w, const uint8_t* stream, std::size_t length,
+                                        JpegGeneralBits& bits, const JpegSequentialBlocks& mcu);
 
 }  // namespace llc
 
