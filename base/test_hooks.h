@@ -105,9 +105,14 @@ void MaskHardwareAES(bool masked);
 // processor without carry-less multiplication.
 void MaskHardwareGhash(bool masked);
 
-// imaging/jpeg/. false: every block takes the exact reader (true again: the
-// fast path for plain data where it may run). Both give the same bytes.
+// imaging/jpeg/. false: every block takes the exact reader, or the general
+// decoder's own reader (true again: the fast path for plain data where it
+// may run). Both give the same bytes.
 void JpegAllowFastReader(bool allow);
+// false: D_JpegDecode keeps the first decode of a damaged picture of one
+// scan (rows reconstructed as they came, no second decode), so that a test
+// sees what the row-by-row decode itself gave (true again: the default).
+void JpegAllowSecondDecode(bool allow);
 // Makes JpegUseVector() answer false (true: back to the processor's answer).
 void JpegAllowVector(bool allow);
 // Empties the page cache (its blocks go back to the system) and reports how

@@ -25,37 +25,28 @@ void Compensation(uint8_t* dst, const uint8_t* src, int32_t width, int32_t heigh
   // The border rows and columns are 0; the rows between are written whole.
   std::memset(dst, 0, w);
   std::memset(dst + (h - 1) * w, 0, w);
-  [[maybe_unused]] const bool vector = ImagingUseVector();
-  auto rowRest = [&](std::size_t y, std::size_t x) {
+  for (std::size_t y = 1; y + 1 < h; ++y) {
+    dst[y * w] = 0;
+    dst[y * w + w - 1] = 0;
+  }
+#if LLC_IMAGING_VECTOR
+  if (w >= kVectorPixels + 2 && ImagingUseVector()) {
+    CompensationVector(dst, src, w, h);
+    return;
+  }
+#endif
+  for (std::size_t y = 1; y + 1 < h; ++y) {
     const uint8_t* up = src + (y - 1) * w;
     const uint8_t* mid = up + w;
     const uint8_t* down = mid + w;
     uint8_t* out = dst + y * w;
-    for (; x + 1 < w; ++x) {
+    for (std::size_t x = 1; x + 1 < w; ++x) {
       // 16-bit sums (at most 8 x 255) keep many pixels in one vector register.
       const auto n = static_cast<uint16_t>(up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] +
                                            down[x - 1] + down[x] + down[x + 1]);
       out[x] = QuantisedTone(static_cast<uint16_t>((n >> 4) + (mid[x] >> 1)));  // at most 127 + 127
     }
-  };
-  for (std::size_t y = 1; y + 1 < h; ++y) {
-    dst[y * w] = 0;
-    dst[y * w + w - 1] = 0;
   }
-  std::size_t y = 1;
-#if LLC_IMAGING_VECTOR
-  // Two rows at a time: they share two of the four source rows they read.
-  if (vector) {
-    for (; y + 2 < h; y += 2) {
-      const uint8_t* r0 = src + (y - 1) * w;
-      const std::size_t x = CompensationRowsVector(dst + y * w, dst + (y + 1) * w, r0, r0 + w, r0 + 2 * w,
-                                                 r0 + 3 * w, 1, w);
-      rowRest(y, x);
-      rowRest(y + 1, x);
-    }
-  }
-#endif
-  for (; y + 1 < h; ++y) rowRest(y, 1);
 }
 
 }  // namespace llc

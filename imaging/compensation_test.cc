@@ -81,6 +81,24 @@ TEST(Compensation, EveryToneIndex) {
     ASSERT_EQ(LLCCompensation(dst.data(), src.data(), 3, 3), 1u);
     EXPECT_EQ(dst, ReferenceCompensation(src, 3, 3)) << i;
   }
+  // The same squares side by side in one picture wide enough for the vector
+  // loops: the centre of square i (column 3 i + 1) sees only its own square.
+  const int w = 3 * 255, h = 3;
+  Picture src(w * h);
+  for (int i = 0; i <= 254; ++i) {
+    const int half = std::min(i, 127), rest = i - half;
+    for (int y = 0; y < h; ++y)
+      for (int x = 3 * i; x < 3 * i + 3; ++x) src[y * w + x] = static_cast<uint8_t>(2 * rest);
+    src[w + 3 * i + 1] = static_cast<uint8_t>(2 * half);
+  }
+  for (bool vector : {false, true}) {
+    SCOPED_TRACE(vector ? "vector" : "portable");
+    llc::testing::ImagingAllowVector(vector);
+    Picture dst(src.size(), 0x77);
+    ASSERT_EQ(LLCCompensation(dst.data(), src.data(), w, h), 1u);
+    EXPECT_EQ(dst, ReferenceCompensation(src, w, h));
+  }
+  llc::testing::ImagingAllowVector(true);
 }
 
 TEST(Compensation, MatchesTheDefinitionOnRandomPictures) {
@@ -96,13 +114,15 @@ TEST(Compensation, MatchesTheDefinitionOnRandomPictures) {
 
 // Both forms, portable and vector (where the processor has it), against the
 // definition, at widths around the vector groups of 32 pixels (AVX2) and 16
-// (NEON).
+// (NEON) and the AVX2 tiles of 1,024 interior pixels, with even and odd
+// numbers of interior rows (the vector loops go down two rows at a time).
 TEST(Compensation, BothFormsMatchTheDefinitionAtEveryWidthEdge) {
   std::mt19937 rng(43);
   for (bool vector : {false, true}) {
     llc::testing::ImagingAllowVector(vector);
     for (auto [w, h] : {std::pair{17, 4}, {18, 5}, {19, 3}, {20, 3}, {33, 4}, {34, 5}, {35, 3}, {36, 6},
-                          {49, 5}, {65, 4}, {66, 5}, {97, 7}, {1027, 9}}) {
+                          {49, 5}, {65, 4}, {66, 5}, {97, 7}, {1027, 9}, {1025, 4}, {1026, 3},
+                          {1058, 6}, {1059, 5}, {2051, 8}}) {
       SCOPED_TRACE(std::to_string(w) + (vector ? " vector" : " portable"));
       for (auto [lo, hi] : {std::pair{0, 255}, {0, 40}, {200, 255}}) {
         const Picture src = RandomPicture(w, h, rng, lo, hi);

@@ -29,12 +29,10 @@ bool ImagingUseVector();
 // Pixels of one vector register: 32 bytes with AVX2, 16 with NEON.
 inline constexpr std::size_t kVectorPixels = LLC_X86_AVX2 ? 32 : 16;
 
-// LLCCompensation's pixels x = from, from + 1, ... of two interior rows that
-// follow each other (out0 and out1: the rows r1 and r2, r0 above them and r3
-// below) in groups of kVectorPixels while pixel x + kVectorPixels exists, the
-// last group ending at the last interior pixel.
-std::size_t CompensationRowsVector(uint8_t* out0, uint8_t* out1, const uint8_t* r0, const uint8_t* r1,
-                                   const uint8_t* r2, const uint8_t* r3, std::size_t from, std::size_t width);
+// LLCCompensation's interior pixels (rows 1 to height - 2, columns 1 to
+// width - 2) of a picture at least kVectorPixels + 2 pixels wide and 3 high,
+// into dst; the border is left alone.
+void CompensationVector(uint8_t* dst, const uint8_t* src, std::size_t width, std::size_t height);
 // out[x] = src[x] >= 15 ? values[x] : 0, for x from 0 in groups of
 // kVectorPixels below n (the last group may overlap the one before).
 std::size_t PaintRowVector(uint8_t* out, const uint8_t* src, const uint8_t* values, std::size_t n);

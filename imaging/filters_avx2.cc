@@ -3,6 +3,8 @@
 // ImagingUseVector() has said yes. Each gives exactly the portable loop's bytes.
 #include "imaging/filters.h"
 
+#include <algorithm>
+
 #if LLC_X86_AVX2
 #include <immintrin.h>
 #endif
@@ -18,71 +20,103 @@ using V = __m256i;
 LLC_AVX2 inline __attribute__((always_inline)) V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 LLC_AVX2 inline __attribute__((always_inline)) void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 
-// Bytes as 16-bit words in two halves (each 128-bit lane's low and high
-// eight bytes); a pack of the two halves restores the order.
-struct Words {
-  V lo, hi;
+// LLCCompensation's sums run in 16-bit words split by pixel parity, which
+// the multiply-add of byte pairs (vpmaddubsw) gives without any shuffle:
+// word i of `even` belongs to pixel x + 2i, word i of `odd16` to pixel
+// x + 2i + 1 and holds 16 times its sum, so that its high byte is already
+// that pixel's sum / 16 (at most 16 x 9 x 255, below 2^16).
+struct Parity {
+  V even, odd16;
 };
-LLC_AVX2 inline __attribute__((always_inline)) Words Widen(V v) {
-  const V zero = _mm256_setzero_si256();
-  return Words{_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero)};
-}
-LLC_AVX2 inline __attribute__((always_inline)) Words Plus(Words a, Words b) {
-  return Words{_mm256_add_epi16(a.lo, b.lo), _mm256_add_epi16(a.hi, b.hi)};
+LLC_AVX2 inline __attribute__((always_inline)) Parity Plus(Parity a, Parity b) {
+  return Parity{_mm256_add_epi16(a.even, b.even), _mm256_add_epi16(a.odd16, b.odd16)};
 }
 
-// The quantised tone of 32 pixels from the eight neighbours' sums n (16-bit
-// words) and the centres: i = n / 16 + centre / 2 (at most 127 + 127, so
-// bytes from here on), then 0 below 16, 16 up to 20, min(i + 30, 255) & 0xF0.
-LLC_AVX2 inline __attribute__((always_inline)) V Tone(Words n, V centre) {
-  const V quarter = _mm256_packus_epi16(_mm256_srli_epi16(n.lo, 4), _mm256_srli_epi16(n.hi, 4));
-  const V i = _mm256_add_epi8(quarter, _mm256_and_si256(_mm256_srli_epi16(centre, 1), _mm256_set1_epi8(0x7F)));
-  V tone = _mm256_and_si256(_mm256_adds_epu8(i, _mm256_set1_epi8(30)), _mm256_set1_epi8(static_cast<char>(0xF0)));
-  const V upTo20 = _mm256_cmpeq_epi8(_mm256_min_epu8(i, _mm256_set1_epi8(20)), i);
-  const V below16 = _mm256_cmpeq_epi8(_mm256_min_epu8(i, _mm256_set1_epi8(15)), i);
-  tone = _mm256_blendv_epi8(tone, _mm256_set1_epi8(16), upTo20);
-  return _mm256_andnot_si256(below16, tone);
+// A row's pixels x - 1, x and x + 1 summed for the 32 pixels from x.
+LLC_AVX2 inline __attribute__((always_inline)) Parity Across(const uint8_t* row, std::size_t x) {
+  const V left = Load(row + x - 1), centre = Load(row + x), right = Load(row + x + 1);
+  // Pairs (x + 2i - 1, x + 2i) plus x + 2i + 1; 16 x pairs (x + 2i, x + 2i + 1) plus 16 x (x + 2i + 2).
+  return Parity{_mm256_add_epi16(_mm256_maddubs_epi16(left, _mm256_set1_epi8(1)),
+                                 _mm256_and_si256(right, _mm256_set1_epi16(0xFF))),
+                _mm256_add_epi16(_mm256_maddubs_epi16(centre, _mm256_set1_epi8(16)),
+                                 _mm256_maddubs_epi16(right, _mm256_set1_epi16(16 << 8)))};
 }
 
-// A row's pixels x - 1, x and x + 1 summed (16-bit words), and its pixels x.
-struct Three {
-  Words sum;
-  Words centre;
-  V centreBytes;
+// The quantised tone of 32 pixels from their 3 x 3 sums and centres:
+// n = sum - centre, i = n / 16 + centre / 2 (at most 127 + 127, so bytes from
+// here on), then min(i + 30, 255) from 21 on and i below, & 0xF0 (which
+// leaves 0 below 16 and 16 from 16 to 20).
+LLC_AVX2 inline __attribute__((always_inline)) V Tone(Parity sum, V centre) {
+  const V even = _mm256_sub_epi16(sum.even, _mm256_and_si256(centre, _mm256_set1_epi16(0xFF)));
+  const V odd16 = _mm256_sub_epi16(sum.odd16, _mm256_maddubs_epi16(centre, _mm256_set1_epi16(16 << 8)));
+  // Even pixels' n / 16 into the low bytes, odd ones' from their high bytes.
+  const V quarter = _mm256_blendv_epi8(_mm256_srli_epi16(even, 4), odd16, _mm256_set1_epi16(static_cast<int16_t>(0xFF00)));
+  // The rounding average (centre + 59 + 1) / 2 is centre / 2 + 30, so this
+  // is min(i + 30, 255); it is at most 50 exactly when i is at most 20.
+  const V lifted = _mm256_adds_epu8(quarter, _mm256_avg_epu8(centre, _mm256_set1_epi8(59)));
+  // (lifted + 204 + 1) / 2 has its top bit set exactly when lifted >= 51.
+  const V tone = _mm256_blendv_epi8(_mm256_sub_epi8(lifted, _mm256_set1_epi8(30)), lifted,
+                                    _mm256_avg_epu8(lifted, _mm256_set1_epi8(static_cast<char>(204))));
+  return _mm256_and_si256(tone, _mm256_set1_epi8(static_cast<char>(0xF0)));
+}
+
+// A tile of LLCCompensation: up to kTileGroups groups of 32 pixels of every
+// interior row, going down the picture two rows at a time. The sums across
+// of the two rows above the pair come from `ring` (the pair's own, written
+// there for the next pair), so each source row is summed across once.
+constexpr std::size_t kTileGroups = 32;
+struct CompensationTile {
+  uint8_t* dst;
+  const uint8_t* src;
+  std::size_t width, from, groups;
+  int16_t (*ring)[kTileGroups * 32];
+
+  // The group g's first pixel; the last group ends at the tile's end, over
+  // pixels of the group before it when the tile is not a whole number of groups.
+  std::size_t At(std::size_t g, std::size_t end) const { return g + 1 < groups ? from + 32 * g : end - 32; }
+  LLC_AVX2 __attribute__((always_inline)) Parity Get(int r, std::size_t g) const {
+    return Parity{Load(reinterpret_cast<const uint8_t*>(&ring[r][32 * g])),
+                  Load(reinterpret_cast<const uint8_t*>(&ring[r][32 * g + 16]))};
+  }
+  LLC_AVX2 __attribute__((always_inline)) void Put(int r, std::size_t g, Parity p) const {
+    Store(reinterpret_cast<uint8_t*>(&ring[r][32 * g]), p.even);
+    Store(reinterpret_cast<uint8_t*>(&ring[r][32 * g + 16]), p.odd16);
+  }
 };
-LLC_AVX2 inline __attribute__((always_inline)) Three Across(const uint8_t* row, std::size_t x) {
-  const V c = Load(row + x);
-  const Words centre = Widen(c);
-  return Three{Plus(Plus(Widen(Load(row + x - 1)), centre), Widen(Load(row + x + 1))), centre, c};
-}
-LLC_AVX2 inline __attribute__((always_inline)) Words Minus(Words a, Words b) {
-  return Words{_mm256_sub_epi16(a.lo, b.lo), _mm256_sub_epi16(a.hi, b.hi)};
-}
-
-// The 32 pixels from x of two rows that follow each other (out0 and out1,
-// rows r1 and r2, with r0 above and r3 below), sharing the rows between.
-LLC_AVX2 inline __attribute__((always_inline)) void CompensationGroup(uint8_t* out0, uint8_t* out1, const uint8_t* r0, const uint8_t* r1,
-                                       const uint8_t* r2, const uint8_t* r3, std::size_t x) {
-  const Three a = Across(r0, x), b = Across(r1, x), c = Across(r2, x), d = Across(r3, x);
-  const Words shared = Plus(b.sum, c.sum);
-  Store(out0 + x, Tone(Minus(Plus(shared, a.sum), b.centre), b.centreBytes));
-  Store(out1 + x, Tone(Minus(Plus(shared, d.sum), c.centre), c.centreBytes));
-}
 
 }  // namespace
 
-LLC_AVX2_ENTRY std::size_t CompensationRowsVector(uint8_t* out0, uint8_t* out1, const uint8_t* r0, const uint8_t* r1,
-                                                const uint8_t* r2, const uint8_t* r3, std::size_t from,
-                                                std::size_t width) {
-  std::size_t x = from;
-  for (; x + 33 <= width; x += 32) CompensationGroup(out0, out1, r0, r1, r2, r3, x);
-  // The rest of the rows as one more group ending at their last interior
-  // pixel, over pixels already written (with the same values).
-  if (x + 1 < width && width >= from + 33) {
-    CompensationGroup(out0, out1, r0, r1, r2, r3, width - 33);
-    x = width - 1;
+LLC_AVX2_ENTRY void CompensationVector(uint8_t* dst, const uint8_t* src, std::size_t width, std::size_t height) {
+  alignas(32) int16_t ring[2][kTileGroups * 32];  // 4 KiB: the sums across of two rows
+  for (std::size_t from = 1; from + 1 < width; from += 32 * kTileGroups) {
+    const std::size_t end = std::min(from + 32 * kTileGroups, width - 1);  // past the tile's last pixel
+    const CompensationTile t{dst, src, width, from, (end - from + 31) / 32, ring};
+    for (int r = 0; r < 2; ++r)
+      for (std::size_t g = 0; g < t.groups; ++g) t.Put(r, g, Across(src + r * width, t.At(g, end)));
+    std::size_t y = 1;
+    for (; y + 2 < height; y += 2) {
+      const uint8_t* row = src + y * width;
+      uint8_t* out = dst + y * width;
+      for (std::size_t g = 0; g < t.groups; ++g) {
+        const std::size_t x = t.At(g, end);
+        const Parity above = t.Get(0, g), mid0 = t.Get(1, g);
+        const Parity mid1 = Across(row + width, x), below = Across(row + 2 * width, x);
+        t.Put(0, g, mid1);
+        t.Put(1, g, below);
+        const Parity shared = Plus(mid0, mid1);
+        Store(out + x, Tone(Plus(shared, above), Load(row + x)));
+        Store(out + width + x, Tone(Plus(shared, below), Load(row + width + x)));
+      }
+    }
+    if (y + 1 < height) {  // the last interior row, alone
+      const uint8_t* row = src + y * width;
+      for (std::size_t g = 0; g < t.groups; ++g) {
+        const std::size_t x = t.At(g, end);
+        const Parity sum = Plus(Plus(t.Get(0, g), t.Get(1, g)), Across(row + width, x));
+        Store(dst + y * width + x, Tone(sum, Load(row + x)));
+      }
+    }
   }
-  return x;
 }
 
 LLC_AVX2_ENTRY std::size_t PaintRowVector(uint8_t* out, const uint8_t* src, const uint8_t* values, std::size_t n) {

@@ -59,17 +59,28 @@ inline void CompensationGroup(uint8_t* out0, uint8_t* out1, const uint8_t* r0, c
 
 }  // namespace
 
-std::size_t CompensationRowsVector(uint8_t* out0, uint8_t* out1, const uint8_t* r0, const uint8_t* r1,
-                                   const uint8_t* r2, const uint8_t* r3, std::size_t from, std::size_t width) {
-  std::size_t x = from;
-  for (; x + 17 <= width; x += 16) CompensationGroup(out0, out1, r0, r1, r2, r3, x);
-  // The rest of the rows as one more group ending at their last interior
+void CompensationVector(uint8_t* dst, const uint8_t* src, std::size_t width, std::size_t height) {
+  // Groups of 16 pixels from x = 1; the last one ends at the last interior
   // pixel, over pixels already written (with the same values).
-  if (x + 1 < width && width >= from + 17) {
-    CompensationGroup(out0, out1, r0, r1, r2, r3, width - 17);
-    x = width - 1;
+  auto row = [&](auto&& group) {
+    std::size_t x = 1;
+    for (; x + 17 <= width; x += 16) group(x);
+    if (x + 1 < width) group(width - 17);
+  };
+  std::size_t y = 1;
+  for (; y + 2 < height; y += 2) {
+    const uint8_t* r0 = src + (y - 1) * width;
+    uint8_t* out = dst + y * width;
+    row([&](std::size_t x) { CompensationGroup(out, out + width, r0, r0 + width, r0 + 2 * width, r0 + 3 * width, x); });
   }
-  return x;
+  if (y + 1 < height) {  // the last interior row, alone
+    const uint8_t* r0 = src + (y - 1) * width;
+    uint8_t* out = dst + y * width;
+    row([&](std::size_t x) {
+      const Three a = Across(r0, x), b = Across(r0 + width, x), c = Across(r0 + 2 * width, x);
+      vst1q_u8(out + x, Tone(Minus(Plus(Plus(a.sum, b.sum), c.sum), b.centre), b.centreBytes));
+    });
+  }
 }
 
 std::size_t PaintRowVector(uint8_t* out, const uint8_t* src, const uint8_t* values, std::size_t n) {

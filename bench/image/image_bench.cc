@@ -4,6 +4,8 @@
 // LLCMakeBmp at 8 and 24 bits into a buffer of the full bitmap size. Each
 // prints "bench NAME: ratio R (target >= T) ok|short" (or "(report)"), R
 // being its rate over the copy loop's, the median of five repetitions each.
+// Every case reads the same source and writes into the same destination, so
+// that the floors and the exports meet the same alignment and cache state.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,11 +32,21 @@ std::vector<uint8_t> Picture() {
   return p;
 }
 
+// The one source picture and destination buffer of every case (the largest
+// destination: the 24-bit bitmap).
+struct Buffers {
+  std::vector<uint8_t> src = Picture();
+  std::vector<uint8_t> dst = std::vector<uint8_t>(54 + static_cast<std::size_t>(kWidth) * 3 * kHeight);
+};
+Buffers& Shared() {
+  static Buffers buffers;
+  return buffers;
+}
+
 void Finish(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * kPixels); }
 
 void Memcpy(benchmark::State& state) {
-  const auto src = Picture();
-  std::vector<uint8_t> dst(kPixels);
+  auto& [src, dst] = Shared();
   for (auto _ : state) {
     std::memcpy(dst.data(), src.data(), kPixels);
     benchmark::DoNotOptimize(dst.data());
@@ -47,8 +59,7 @@ void Memcpy(benchmark::State& state) {
 // picks "rep movsb" for a block of this size, which some processors run far
 // below their cache bandwidth, so this second floor shows what that costs.
 void CopyLoop(benchmark::State& state) {
-  const auto src = Picture();
-  std::vector<uint8_t> dst(kPixels);
+  auto& [src, dst] = Shared();
   for (auto _ : state) {
     const uint8_t* s = src.data();
     uint8_t* d = dst.data();
@@ -64,8 +75,7 @@ void CopyLoop(benchmark::State& state) {
 }
 
 void Compensation(benchmark::State& state, int which) {
-  const auto src = Picture();
-  std::vector<uint8_t> dst(kPixels);
+  auto& [src, dst] = Shared();
   for (auto _ : state) {
     uint32_t r = which == 1 ? LLCCompensation(dst.data(), src.data(), kWidth, kHeight)
                             : LLCCompensation2(dst.data(), src.data(), kWidth, kHeight);
@@ -77,11 +87,11 @@ void Compensation(benchmark::State& state, int which) {
 }
 
 void MakeBmp(benchmark::State& state, int bits) {
-  const auto src = Picture();
+  auto& [src, dst] = Shared();
   const std::size_t stride = (kWidth * (bits / 8) + 3) / 4 * 4;
-  std::vector<uint8_t> dst((bits == 8 ? 1078 : 54) + stride * kHeight);
+  const std::size_t size = (bits == 8 ? 1078 : 54) + stride * kHeight;
   for (auto _ : state) {
-    if (LLCMakeBmp(dst.data(), static_cast<uint32_t>(dst.size()), src.data(), kWidth, kHeight, bits) != 1)
+    if (LLCMakeBmp(dst.data(), static_cast<uint32_t>(size), src.data(), kWidth, kHeight, bits) != 1)
       state.SkipWithError("refused");
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
@@ -109,7 +119,14 @@ class Recorder : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of the floors and of the exports are interleaved at random,
+  // so that a change in the machine's load falls on both sides of a ratio.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   const std::pair<const char*, std::function<void(benchmark::State&)>> cases[] = {
       {"memcpy/640x480", Memcpy},
       {"copyloop/640x480", CopyLoop},

@@ -70,23 +70,26 @@ struct JpegWorkPool {
 constexpr uint32_t kBmpHeaderBytes = 1078;  // file and info headers, grey palette
 constexpr uint32_t kRangeLimitBytes = 5 * 256 + 128;
 
-// The fast entropy reader's window (fast_reader.cc): the scan data from the
-// reader's position on with stuffed bytes taken out, behind the four bytes of
-// the reader's accumulator, up to the next marker or as far as it holds.
+// The fast entropy readers' window (fast_reader.cc): the scan data from the
+// reader's position on with stuffed bytes taken out, behind the bytes of the
+// reader's accumulator (four for the specified entries' reader, eight for
+// the general decoder's), up to the next marker or as far as it holds.
 constexpr uint32_t kFastWindowBytes = 2048;
 struct JpegFastWindow {
-  uint8_t data[4 + kFastWindowBytes + 8];  // 8 bytes more for loads near the end
+  uint8_t data[8 + kFastWindowBytes + 8];  // 8 bytes more for loads near the end
   uint16_t stuffed[kFastWindowBytes];      // data indices of stuffed 0xFF bytes, ascending
   uint32_t stuffedCount;
   uint32_t stuffedSeen;    // of them, those before the last state stored
-  uint32_t valid;          // data bytes held, the four of the accumulator included
+  uint32_t valid;          // data bytes held, the accumulator's included
+  uint8_t prefix;          // the accumulator's bytes at the start: 4 or 8 (0: no window yet)
   uint8_t hardEnd;         // 1: a marker or the end of the stream follows them
-  std::size_t streamAt;    // stream offset of data[4]
+  std::size_t streamAt;    // stream offset of data[prefix]
+  std::size_t streamEnd;   // stream offset after the bytes held
   uint64_t bitPos;         // data bits consumed, as of the last state stored
   // The reader's state as the window last stored it: while the context
   // still holds it, the window goes on from bitPos.
   std::size_t storedPos;
-  uint32_t storedBuffer;
+  uint64_t storedBuffer;
   int32_t storedCount;
 };
 

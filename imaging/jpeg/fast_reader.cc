@@ -1,12 +1,16 @@
-// The entropy decoder's fast path: symbols and values are read from a copy
+// The entropy decoders' fast path: symbols and values are read from a copy
 // of the scan data with its stuffed bytes taken out (the window), through
-// the AC tables' 12-bit lookahead (fastAcWide), while the exact reader's
-// refill schedule is kept as arithmetic, so that every block comes out as
-// the exact reader (huffman.cc) would decode it, bit for bit; markers are
-// left to the exact reader.
+// the AC tables' 12-bit lookahead (fastAcWide), while the refill schedule of
+// the reader it stands in for is kept as arithmetic, so that every block
+// comes out as that reader would decode it, bit for bit, and leaves it the
+// same state: the specified entries' exact reader (huffman.cc) and the
+// general decoder's sequential blocks (scan_huffman.cc). Markers are left
+// to those readers.
 #include "imaging/jpeg/fast_reader.h"
 
 #include <cstring>
+
+#include "imaging/jpeg/frame.h"
 
 namespace llc {
 namespace {
@@ -94,6 +98,13 @@ constexpr FastCountTable MakeFastCountTable() {
 }
 constexpr FastCountTable kFastCount = MakeFastCountTable();
 
+// The stream offset just after window byte `at` (at least the prefix), and
+// with it the count of stuffed bytes before it.
+std::size_t StreamOffset(JpegFastWindow& w, uint64_t at) {
+  while (w.stuffedSeen < w.stuffedCount && w.stuffed[w.stuffedSeen] < at) ++w.stuffedSeen;
+  return w.streamAt + static_cast<std::size_t>(at - w.prefix) + w.stuffedSeen;
+}
+
 struct FastBits {
   const uint8_t* stream;  // the window's data
   uint64_t bitPos;        // bits of the data before the next unconsumed bit
@@ -154,11 +165,10 @@ struct FastBits {
   void Store(JpegDecCtx& ctx) const {
     JpegFastWindow& w = ctx.fast;
     const auto at = static_cast<uint32_t>((bitPos + static_cast<uint32_t>(count)) >> 3);  // 4 or more
-    while (w.stuffedSeen < w.stuffedCount && w.stuffed[w.stuffedSeen] < at) ++w.stuffedSeen;
     const uint8_t* p = stream + at - 4;
     ctx.bitBuffer = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
     ctx.bitCount = count;
-    ctx.scanPos = w.streamAt + (at - 4) + w.stuffedSeen;
+    ctx.scanPos = StreamOffset(w, at);
     w.bitPos = bitPos;
     w.storedPos = ctx.scanPos;
     w.storedBuffer = ctx.bitBuffer;
@@ -233,35 +243,33 @@ inline int DecodeCoefficients(FastBits& b, const JpegDerivedTable& dc, const Jpe
   return 64;
 }
 
-// A new window from the reader's state: the accumulator's four bytes, then
-// the scan data from its position with each stuffed 0xFF 0x00 as one 0xFF,
-// up to the next marker (or fill byte, or the end of the bytes) or as far as
-// the window holds. It reads no byte past a marker's code, so never past EOI.
-void FillWindow(JpegDecCtx& ctx) {
-  JpegFastWindow& w = ctx.fast;
-  const uint32_t b = ctx.bitBuffer;
-  w.data[0] = static_cast<uint8_t>(b >> 24);
-  w.data[1] = static_cast<uint8_t>(b >> 16);
-  w.data[2] = static_cast<uint8_t>(b >> 8);
-  w.data[3] = static_cast<uint8_t>(b);
-  uint32_t n = 4;
+// A new window: the accumulator's `prefix` bytes (the low ones of
+// `accumulator`, first at the top), then the scan data from `at` with each
+// stuffed 0xFF 0x00 as one 0xFF, up to the next marker (or fill byte, or
+// the end of the bytes) or as far as the window holds. It reads no byte past
+// a marker's code, so never past EOI. The caller sets the bit position and
+// the stored state.
+void FillWindow(JpegFastWindow& w, const uint8_t* stream, std::size_t length, std::size_t at, uint64_t accumulator,
+                uint32_t prefix) {
+  for (uint32_t i = 0; i < prefix; ++i) w.data[i] = static_cast<uint8_t>(accumulator >> (8 * (prefix - 1 - i)));
+  uint32_t n = prefix;
   uint32_t stuffed = 0;
-  std::size_t at = ctx.scanPos;
+  w.streamAt = at;
   w.hardEnd = 0;
-  while (n < 4 + kFastWindowBytes) {
-    std::size_t room = 4 + kFastWindowBytes - n;
-    if (ctx.length - at < room) room = ctx.length - at;
-    const uint8_t* from = ctx.stream + at;
+  while (n < prefix + kFastWindowBytes) {
+    std::size_t room = prefix + kFastWindowBytes - n;
+    if (length - at < room) room = length - at;
+    const uint8_t* from = stream + at;
     const void* ff = std::memchr(from, 0xFF, room);
     const std::size_t run = ff != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(ff) - from) : room;
     std::memcpy(w.data + n, from, run);
     n += static_cast<uint32_t>(run);
     at += run;
     if (ff == nullptr) {
-      if (at >= ctx.length) w.hardEnd = 1;
+      if (at >= length) w.hardEnd = 1;
       break;
     }
-    if (at + 1 >= ctx.length || ctx.stream[at + 1] != 0x00) {
+    if (at + 1 >= length || stream[at + 1] != 0x00) {
       w.hardEnd = 1;
       break;
     }
@@ -270,25 +278,203 @@ void FillWindow(JpegDecCtx& ctx) {
     at += 2;
   }
   std::memset(w.data + n, 0, 8);
+  w.streamEnd = at;
   w.valid = n;
+  w.prefix = static_cast<uint8_t>(prefix);
   w.stuffedCount = stuffed;
   w.stuffedSeen = 0;
-  w.streamAt = ctx.scanPos;
+}
+
+// The exact reader's window from its state.
+void FillExactWindow(JpegDecCtx& ctx) {
+  JpegFastWindow& w = ctx.fast;
+  FillWindow(w, ctx.stream, ctx.length, ctx.scanPos, ctx.bitBuffer, 4);
   w.bitPos = 32 - static_cast<uint32_t>(ctx.bitCount);
   w.storedPos = ctx.scanPos;
   w.storedBuffer = ctx.bitBuffer;
   w.storedCount = ctx.bitCount;
 }
 
+// The general decoder's reader (scan_huffman.cc) keeps up to 64 bits at the
+// top of its word and refills below a need: to 57 to 64 bits, whole bytes
+// (stuffed ones as one), as far as plain data goes. In the window that is
+// arithmetic on its count, as for the exact reader above.
+//
+// counts[need][count]: the count after the refill for `need` bits (0 to
+// 16); fastAc[code << 4 | used][count]: the count after a coefficient from
+// the combined table (a code and its value in `used` bits), with the
+// refills the reader makes for it.
+struct GeneralCounts {
+  uint8_t counts[17][65];
+  uint8_t fastAc[256][65];
+};
+constexpr int GeneralRefill(int need, int count) { return count < need ? 64 - ((64 - count) & 7) : count; }
+constexpr GeneralCounts MakeGeneralCounts() {
+  GeneralCounts t{};
+  for (int count = 0; count <= 64; ++count) {
+    for (int need = 0; need <= 16; ++need) t.counts[need][count] = static_cast<uint8_t>(GeneralRefill(need, count));
+    // The reader refills below 10 bits and takes the entry from 10 bits on,
+    // unless its code is longer than 8 bits or it takes more than 10 with
+    // its value: those go by the symbol path, which refills below 16.
+    for (int code = 1; code <= kJpegFastAcBits; ++code) {
+      for (int used = code; used <= kJpegFastAcBits; ++used) {
+        const int need = used > 10 || code > 8 ? 16 : 10;
+        t.fastAc[code << 4 | used][count] = static_cast<uint8_t>(GeneralRefill(need, count) - used);
+      }
+    }
+  }
+  return t;
+}
+constexpr GeneralCounts kGeneralCounts = MakeGeneralCounts();
+
+struct GeneralBits {
+  const uint8_t* data;
+  uint64_t bitPos;
+  int32_t count;
+
+  uint64_t Window() const { return LoadBe64(data + static_cast<std::size_t>(bitPos >> 3)) << (bitPos & 7); }
+  void Refill(int32_t need) { count = kGeneralCounts.counts[need][count]; }
+  void Take(int32_t n) {
+    count -= n;
+    bitPos += static_cast<uint32_t>(n);
+  }
+  // A symbol as the reader's own path reads it (a refill below 16 bits, the
+  // 8-bit lookahead, then codes of 9 to 16 bits); false for a code that
+  // matches nothing within 16 bits, which the reader's own path reports.
+  bool Symbol(const JpegDerivedTable& t, uint64_t window, int* symbol, int* length) {
+    Refill(16);
+    const auto look = static_cast<uint32_t>(window >> 56);
+    const int n = t.lookNbits[look];
+    if (n > 0) {
+      Take(n);
+      *length = n;
+      *symbol = t.lookSym[look];
+      return true;
+    }
+    for (int l = 9; l <= 16; ++l) {
+      const auto c = static_cast<int32_t>(window >> (64 - l));
+      if (c <= t.maxcode[l]) {
+        Take(l);
+        *length = l;
+        *symbol = t.huffTable->values[(t.valptr[l] + c - t.mincode[l]) & 0xFF];
+        return true;
+      }
+    }
+    return false;
+  }
+  // s (1 to 15) extra bits from the top of `window`, extended.
+  int32_t Extended(uint64_t window, int s) {
+    Refill(s);
+    const auto v = static_cast<int32_t>(window >> (64 - s));
+    Take(s);
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+  }
+};
+
+// One block as scan_huffman.cc's Sequential decodes it into 32-bit
+// coefficients, step for step (the same table choices, the same stores).
+bool GeneralBlock(GeneralBits& b, const JpegDerivedTable& dc, const JpegDerivedTable& ac, int32_t* block,
+                  int32_t* dcPred) {
+  uint64_t w = b.Window();
+  int s = 0;
+  int length = 0;
+  if (!b.Symbol(dc, w, &s, &length) || s > 15) return false;
+  const int32_t diff = s != 0 ? b.Extended(w << length, s) : 0;
+  const auto pred = static_cast<int32_t>(static_cast<uint32_t>(*dcPred) + static_cast<uint32_t>(diff));
+  block[0] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(pred)));
+  const int32_t* wide = ac.fastAcWide;
+  // `next` holds the bits from the bit position on (at least 45 of them)
+  // after a coefficient from the combined table, as in DecodeCoefficients:
+  // the lookup need not wait for the load at the new position.
+  uint64_t next = b.Window();
+  for (int k = 1; k < 64; ++k) {
+    w = b.Window();
+    const int32_t fast = wide[next >> (64 - kJpegFastAcBits)];
+    if (fast != 0) {
+      // Where the reader takes such a coefficient by its symbol path
+      // instead (kGeneralCounts), that gives the same one (a run of sixteen
+      // zeros stores its 0 in a position still clear).
+      const int32_t used = fast & 0xF;
+      b.count = kGeneralCounts.fastAc[fast & 0xFF][b.count];
+      b.bitPos += static_cast<uint32_t>(used);
+      next = w << used;
+      const int run = (fast >> 8) & 0xFF;
+      if (run == 64) break;  // end of block
+      k += run;
+      block[kJpegNaturalOrder[k]] = fast >> 16;
+      continue;
+    }
+    b.Refill(10);
+    int symbol = 0;
+    if (!b.Symbol(ac, w, &symbol, &length)) return false;
+    const int r = symbol >> 4;
+    s = symbol & 15;
+    if (s != 0) {
+      k += r;
+      block[kJpegNaturalOrder[k]] = static_cast<int16_t>(b.Extended(w << length, s));
+    } else {
+      if (r != 15) break;
+      k += 15;
+    }
+    next = b.Window();
+  }
+  *dcPred = pred;
+  return true;
+}
+
 }  // namespace
+
+uint32_t JpegDecodeSequentialBlocksFast(JpegFastWindow& w, const uint8_t* stream, std::size_t length,
+                                        JpegGeneralBits& bits, const JpegSequentialBlocks& mcu) {
+  const bool current = w.prefix == 8 && bits.pos == w.storedPos && bits.count == w.storedCount &&
+                       bits.buf == w.storedBuffer;
+  if (!current) {
+    // A window that ended at a marker too near for a whole block stays too
+    // near while the reader moves on towards that marker.
+    if (w.prefix == 8 && w.hardEnd != 0 && bits.pos >= w.streamAt && bits.pos <= w.streamEnd &&
+        w.streamEnd - bits.pos < kBlockBytes) {
+      return 0;
+    }
+  }
+  const uint64_t read = w.bitPos >> 3;
+  const uint64_t left = w.valid > read ? w.valid - read : 0;
+  if (!current || (w.hardEnd == 0 && left < kWindowMargin)) {
+    FillWindow(w, stream, length, bits.pos, bits.count != 0 ? bits.buf >> (64 - bits.count) : 0, 8);
+    w.bitPos = 64 - static_cast<uint32_t>(bits.count);
+    w.storedPos = bits.pos;
+    w.storedBuffer = bits.buf;
+    w.storedCount = bits.count;
+  }
+  GeneralBits b{w.data, w.bitPos, bits.count};
+  uint32_t done = 0;
+  // Only whole blocks, with room for the loads after them.
+  while (done < mcu.count && (b.bitPos >> 3) + kBlockBytes + 8 <= w.valid) {
+    GeneralBits at = b;
+    if (!GeneralBlock(b, *mcu.dc[done], *mcu.ac[done], mcu.blocks[done], mcu.dcPred[done])) {
+      b = at;
+      break;
+    }
+    ++done;
+  }
+  if (done == 0) return 0;
+  const uint64_t at = (b.bitPos + static_cast<uint32_t>(b.count)) >> 3;
+  bits.pos = StreamOffset(w, at);
+  bits.count = b.count;
+  bits.buf = b.count != 0 ? b.Window() & (~uint64_t{0} << (64 - b.count)) : 0;
+  w.bitPos = b.bitPos;
+  w.storedPos = bits.pos;
+  w.storedBuffer = bits.buf;
+  w.storedCount = bits.count;
+  return done;
+}
 
 int JpegDecodeBlockFast(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   JpegFastWindow& w = ctx.fast;
-  const bool current = w.valid != 0 && ctx.scanPos == w.storedPos && ctx.bitCount == w.storedCount &&
+  const bool current = w.prefix == 4 && ctx.scanPos == w.storedPos && ctx.bitCount == w.storedCount &&
                        ctx.bitBuffer == w.storedBuffer;
   const uint64_t read = w.bitPos >> 3;
   const uint64_t left = w.valid > read ? w.valid - read : 0;
-  if (!current || (w.hardEnd == 0 && left < kWindowMargin)) FillWindow(ctx);
+  if (!current || (w.hardEnd == 0 && left < kWindowMargin)) FillExactWindow(ctx);
   if ((w.bitPos >> 3) + 8 > w.valid) return 0;
   // The state is a local object so that it stays in registers.
   const uint32_t t = component == 0 ? 0 : 1;

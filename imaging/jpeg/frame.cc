@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/test_hooks.h"
 #include "imaging/jpeg/colour.h"
 #include "imaging/jpeg/entries.h"
 #include "port/port.h"
@@ -294,6 +295,7 @@ uint32_t StartScan(JpegGeneral& g, JpegScan& scan) {
   const uint32_t n = length - 2;
   g.pos += length;
   std::memset(&scan, 0, sizeof scan);
+  g.base.fast.prefix = 0;  // no window of an earlier scan
   if (n < 1 || d[0] < 1 || d[0] > 4 || n < 4 + 2u * d[0]) return kJpegBadStream;
   scan.count = d[0];
   for (uint32_t i = 0; i < scan.count; ++i) {
@@ -709,6 +711,9 @@ struct GuardedGeneral {
   uint32_t result;
 };
 
+// Cleared by tests that look at the row-by-row decode of a damaged picture.
+constinit TestSwitch<bool, true> g_secondDecode;
+
 int RunGeneral(void* arg) {
   GuardedGeneral* call = static_cast<GuardedGeneral*>(arg);
   call->result = JpegDecodeGeneral(*call->g, call->stream, call->length);
@@ -717,7 +722,7 @@ int RunGeneral(void* arg) {
   // picture for them: such a picture is decoded again with its coefficient
   // image kept, as every other damaged picture is, so that it gets the
   // same samples. Whole pictures are decoded once.
-  if (call->result == kJpegOk && call->g->warnings != 0 && !call->g->wholeImage) {
+  if (call->result == kJpegOk && call->g->warnings != 0 && !call->g->wholeImage && g_secondDecode.Get()) {
     JpegGeneral* again = JpegGeneralNew();
     if (again == nullptr) {
       call->result = kJpegNoMemory;
@@ -733,6 +738,10 @@ int RunGeneral(void* arg) {
 }
 
 }  // namespace
+
+#if LLC_TEST_HOOKS
+void testing::JpegAllowSecondDecode(bool allow) { g_secondDecode.Set(allow); }
+#endif
 
 uint32_t JpegDecodeGeneralGuarded(const uint8_t* stream, uint32_t length, LLCJpegDecodeOptions* options,
                                   uint8_t** bitmap) {

@@ -362,19 +362,16 @@ void DecodeBlockExact(JpegDecCtx& ctx, int32_t* block, uint32_t component, int k
   bits.Store();
 }
 
-// Cleared by tests that compare the fast path with the exact reader alone.
-constinit TestSwitch<bool, true> g_fastReader;
-
 }  // namespace
 
 #if LLC_TEST_HOOKS
-void testing::JpegAllowFastReader(bool allow) { g_fastReader.Set(allow); }
+void testing::JpegAllowFastReader(bool allow) { g_jpegFastReader.Set(allow); }
 #endif
 
 void JpegDecodeBlock(JpegDecCtx& ctx, int32_t* block, uint32_t component) {
   int k = 0;
   if (ctx.markerMet == 0 && ctx.eoiSeen == 0 && ctx.acDerived[component == 0 ? 0 : 1].fastAcWide != nullptr &&
-      g_fastReader.Get()) {
+      g_jpegFastReader.Get()) {
     k = JpegDecodeBlockFast(ctx, block, component);
     if (k == 64) return;
   }

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/test_hooks.h"
 #include "imaging/jpeg/jpeg_peer_util.h"
 #include "llc/jpeg.h"
 
@@ -351,6 +352,65 @@ void ForCutStreams(bool progressive, uint32_t seed, std::initializer_list<int> p
       std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * percent / 100));
       SCOPED_TRACE(Describe(o) + " cut at " + std::to_string(percent) + "%");
       check(cut);
+    }
+  }
+}
+
+// Sequential pictures large enough that most blocks are read through the
+// window of plain scan data (refilled many times, with many stuffed bytes at
+// quality 100, handing over near each marker). Whole, with and without
+// restart intervals, the first decode alone (a damaged picture is decoded a
+// second time, which would hide a fault of the first) gives the peer's
+// pixels with no warning, and so does a cut stream as the caller gets it.
+// Then the fast path against the general reader alone, on the first decode
+// of cut streams, fill bytes, flipped bits, a stray marker and bytes of no
+// segment before EOI: the same result, warnings and pixels.
+TEST(JpegDecodePeer, LargeSequentialStreams) {
+  uint32_t seed = 900;
+  for (int layout : {0, 1, 2}) {
+    for (int quality : {75, 100}) {
+      for (int restart : {0, 37}) {
+        StreamOptions o = Layouts()[static_cast<size_t>(layout)];
+        o.width = 480;
+        o.height = 328;
+        o.quality = quality;
+        o.restartMcus = restart;
+        const std::vector<uint8_t> s = PeerEncodeStream(o, seed++);
+        SCOPED_TRACE(Describe(o));
+        std::vector<std::vector<uint8_t>> variants;
+        for (int permille : {213, 500, 877}) {
+          variants.emplace_back(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() * permille / 1000));
+          SCOPED_TRACE("cut at " + std::to_string(permille) + " per mille");
+          ExpectSameAsPeer(variants.back(), true);
+        }
+        JpegAllowSecondDecode(false);
+        ExpectSameAsPeer(s);
+        variants.push_back(WithFillBytes(s, 2));
+        std::vector<uint8_t> v = s;
+        for (size_t at : {s.size() / 3, s.size() / 2 + 77, s.size() * 4 / 5}) v[at] ^= 0x10;
+        variants.push_back(v);
+        v = s;
+        v[s.size() / 2] = 0xFF;
+        v[s.size() / 2 + 1] = 0xD3;
+        variants.push_back(v);
+        v = s;
+        v.insert(v.end() - 2, {0x12, 0x34, 0x56});
+        variants.push_back(v);
+        for (size_t i = 0; i < variants.size(); ++i) {
+          std::vector<uint8_t> px[2];
+          uint32_t rc[2], warnings[2];
+          int w = 0, h = 0;
+          for (int own = 0; own < 2; ++own) {
+            JpegAllowFastReader(own == 0);
+            rc[own] = Decode(variants[i], &px[own], &warnings[own], &w, &h);
+          }
+          JpegAllowFastReader(true);
+          EXPECT_EQ(rc[0], rc[1]) << "variant " << i;
+          EXPECT_EQ(warnings[0], warnings[1]) << "variant " << i;
+          EXPECT_TRUE(px[0] == px[1]) << "variant " << i;
+        }
+        JpegAllowSecondDecode(true);
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "imaging/jpeg/fast_reader.h"
 #include "imaging/jpeg/frame.h"
 
 namespace llc {
@@ -211,7 +212,29 @@ struct HotBits {
 template <typename Block>
 void Sequential(Reader& rd, JpegScan& scan, Block* const* blocks) {
   HotBits h(rd);
-  for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
+  uint32_t first = 0;
+  if constexpr (sizeof(Block) == 4) {
+    // Plain data well before the next marker: whole blocks through the
+    // window of the scan data with its stuffed bytes taken out; the others
+    // below.
+    if (!rd.scan.atMarker && g_jpegFastReader.Get()) {
+      JpegSequentialBlocks mcu;
+      mcu.count = scan.blocksInMcu;
+      for (uint32_t b = 0; b < scan.blocksInMcu; ++b) {
+        const uint32_t i = scan.mcuComp[b];
+        mcu.dc[b] = &rd.g.dcDerived[scan.dcTable[i]];
+        mcu.ac[b] = &rd.g.acDerived[scan.acTable[i]];
+        mcu.blocks[b] = blocks[b];
+        mcu.dcPred[b] = &scan.comp[i]->dcPred;
+      }
+      JpegGeneralBits bits{h.buf, h.count, h.pos};
+      first = JpegDecodeSequentialBlocksFast(rd.g.base.fast, rd.g.s, rd.g.len, bits, mcu);
+      h.buf = bits.buf;
+      h.count = bits.count;
+      h.pos = bits.pos;
+    }
+  }
+  for (uint32_t b = first; b < scan.blocksInMcu; ++b) {
     JpegComponent& c = *scan.comp[scan.mcuComp[b]];
     Block* block = blocks[b];
     const JpegDerivedTable& dc = rd.g.dcDerived[scan.dcTable[scan.mcuComp[b]]];
