@@ -8,6 +8,7 @@
 #ifndef LLC_PORT_PORT_H_
 #define LLC_PORT_PORT_H_
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,13 @@ namespace llc::port {
 // targets, 40 on 64-bit ones.
 constexpr std::size_t kMutexBytes = sizeof(void*) == 4 ? 24 : 40;
 constexpr std::size_t kMutexAlign = alignof(void*) > alignof(long) ? alignof(void*) : alignof(long);
+// On POSIX the uncontended enter and leave are inline (below the thread ids,
+// which they ask for); every other case goes out of line into posix/mutex.cc.
 int MutexInit(void* storage);
+#if defined(_WIN32)
 int MutexLock(void* storage);
 int MutexUnlock(void* storage);
+#endif
 int MutexDestroy(void* storage);
 // The error that the mutex calls return when the system ran out of memory:
 // ENOMEM on POSIX; on Windows the calls run under the fault guard and return
@@ -150,6 +155,85 @@ inline uint32_t CurrentProcessId() {
   return pid != 0 ? pid : posix::ReadProcessId();
 }
 #endif
+
+#if !defined(_WIN32)
+// ---- The mutex's uncontended enter and leave, inline (POSIX) ---------------
+// Every locked path of the library (a record lookup, a trace record, the
+// settings) enters and leaves a mutex that nobody else holds; inline, that
+// costs the compare-and-swap and the exchange and little else. A lock held by
+// another thread, a second enter or leave of the holder, a thread whose
+// cancellation is held off (posix/cancel_hold.h) and the ThreadSanitizer
+// build, which annotates every operation, take the out-of-line calls.
+namespace posix {
+// The lock in the caller's storage: a futex word, the kernel id of the
+// thread that holds it and the holder's entry count (posix/mutex.cc).
+struct RecursiveLock {
+  std::atomic<uint32_t> state;  // 0 free, 1 held, 2 held and a thread may be asleep on it
+  std::atomic<uint32_t> owner;  // kernel id of the holding thread; 0 = none
+  uint32_t depth;               // the holder's enters not yet left; touched by the holder only
+};
+static_assert(sizeof(RecursiveLock) <= kMutexBytes, "the caller's storage must hold the lock");
+static_assert(alignof(RecursiveLock) <= kMutexAlign);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is the atomic's own word");
+
+// This thread's cancellation hold: whether the library may cancel it, the
+// port mutexes it holds, and its cancel state from before the first of them.
+struct CancelHold {
+  bool cancellable;
+  uint32_t mutexesHeld;
+  int stateBefore;
+};
+extern constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS;
+
+// Takes a free lock for `self`; false, with the state found in *seen, when
+// it is held.
+inline bool MutexTakeFree(RecursiveLock* m, uint32_t self, uint32_t* seen) {
+  *seen = 0;
+  if (!m->state.compare_exchange_strong(*seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) [[unlikely]]
+    return false;
+  m->owner.store(self, std::memory_order_relaxed);
+  m->depth = 1;
+  return true;
+}
+// The holder's last leave: frees the lock; true when a thread may be asleep
+// on it, which the caller then wakes (MutexWake).
+inline bool MutexLeaveLast(RecursiveLock* m) {
+  m->depth = 0;
+  m->owner.store(0, std::memory_order_relaxed);
+  return m->state.exchange(0, std::memory_order_release) == 2;
+}
+void MutexWake(RecursiveLock* m);
+int MutexLockSlow(void* storage);    // every enter the inline path leaves
+int MutexUnlockSlow(void* storage);  // every leave the inline path leaves
+}  // namespace posix
+
+inline int MutexLock(void* storage) {
+#if !defined(__SANITIZE_THREAD__)
+  auto* m = static_cast<posix::RecursiveLock*>(storage);
+  const uint32_t self = CurrentThreadId();
+  uint32_t seen;
+  if (!posix::t_cancelHold.cancellable && m->owner.load(std::memory_order_relaxed) != self &&
+      posix::MutexTakeFree(m, self, &seen)) [[likely]] {
+    return 0;
+  }
+#endif
+  return posix::MutexLockSlow(storage);
+}
+inline int MutexUnlock(void* storage) {
+#if !defined(__SANITIZE_THREAD__)
+  auto* m = static_cast<posix::RecursiveLock*>(storage);
+  // The owner word is read first: only the holder may read `depth`.
+  if (!posix::t_cancelHold.cancellable && m->owner.load(std::memory_order_relaxed) == CurrentThreadId() &&
+      m->depth == 1) [[likely]] {
+    if (posix::MutexLeaveLast(m)) [[unlikely]] posix::MutexWake(m);
+    return 0;
+  }
+#endif
+  return posix::MutexUnlockSlow(storage);
+}
+#endif  // !_WIN32
+
 struct TlsSlot {
   uint32_t key;
 };
