@@ -234,13 +234,47 @@ inline int MutexUnlock(void* storage) {
 }
 #endif  // !_WIN32
 
+// The thread-local slot: one pointer per thread, null in every thread when
+// the slot is allocated. Windows has the system's TLS indexes. On POSIX the
+// values live in a small block of this thread's static TLS, read and written
+// inline (the lookup of a thread's status record reads its slot on every
+// call): kTlsSlots slots can be allocated at once (the library holds one, for
+// the status control), a further TlsAlloc fails with EAGAIN as
+// pthread_key_create does at its limit. Every allocation of an index gets a
+// new generation, and a value stored under an earlier one reads as null, so
+// a slot freed and allocated again starts empty in every thread.
+#if defined(_WIN32)
 struct TlsSlot {
   uint32_t key;
 };
-int TlsAlloc(TlsSlot* slot);
-void TlsFree(TlsSlot slot);
 void* TlsGet(TlsSlot slot);
 int TlsSet(TlsSlot slot, void* value);
+#else
+struct TlsSlot {
+  uint32_t key;         // index into the thread's block, below kTlsSlots
+  uint64_t generation;  // of this allocation of the index; never 0
+};
+namespace posix {
+constexpr uint32_t kTlsSlots = 4;
+struct TlsValue {
+  void* value;
+  uint64_t generation;  // of the slot it was stored under; 0 = never stored
+};
+extern constinit thread_local TlsValue t_tlsValues[kTlsSlots] LLC_STATIC_TLS;
+}  // namespace posix
+inline void* TlsGet(TlsSlot slot) {
+  if (slot.key >= posix::kTlsSlots) return nullptr;
+  const posix::TlsValue& v = posix::t_tlsValues[slot.key];
+  return v.generation == slot.generation ? v.value : nullptr;
+}
+inline int TlsSet(TlsSlot slot, void* value) {
+  if (slot.key >= posix::kTlsSlots || slot.generation == 0) return EINVAL;
+  posix::t_tlsValues[slot.key] = {value, slot.generation};
+  return 0;
+}
+#endif
+int TlsAlloc(TlsSlot* slot);
+void TlsFree(TlsSlot slot);
 
 // Threads: opaque, pointer-sized handles. A thread function returns a 32-bit
 // exit code; on Windows it has the runtime's thread-start convention
