@@ -165,13 +165,17 @@ inline uint32_t CurrentProcessId() {
 // cancellation is held off (posix/cancel_hold.h) and the ThreadSanitizer
 // build, which annotates every operation, take the out-of-line calls.
 namespace posix {
-// The lock in the caller's storage: a futex word, the kernel id of the
-// thread that holds it and the holder's entry count (posix/mutex.cc).
+// The lock in the caller's storage (posix/mutex.cc): one futex word that
+// holds the kernel id of the holding thread (0 when free), with kLockWaiters
+// added while a thread may be asleep on it, so that entering is one
+// compare-and-swap and leaving one exchange with no other store; and the
+// holder's enters beyond its first.
 struct RecursiveLock {
-  std::atomic<uint32_t> state;  // 0 free, 1 held, 2 held and a thread may be asleep on it
-  std::atomic<uint32_t> owner;  // kernel id of the holding thread; 0 = none
-  uint32_t depth;               // the holder's enters not yet left; touched by the holder only
+  std::atomic<uint32_t> state;
+  uint32_t depth;  // touched by the holder only; 0 when free
 };
+// Linux thread ids stay below 2^22 (PID_MAX_LIMIT), clear of this bit.
+constexpr uint32_t kLockWaiters = 0x80000000u;
 static_assert(sizeof(RecursiveLock) <= kMutexBytes, "the caller's storage must hold the lock");
 static_assert(alignof(RecursiveLock) <= kMutexAlign);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -186,22 +190,22 @@ struct CancelHold {
 };
 extern constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS;
 
+// The thread that holds the lock, 0 when none. Relaxed: it is read to learn
+// whether the reading thread itself holds the lock, and only that thread
+// stores its own id there, which coherence answers.
+inline uint32_t MutexHeldBy(const RecursiveLock* m) {
+  return m->state.load(std::memory_order_relaxed) & ~kLockWaiters;
+}
 // Takes a free lock for `self`; false, with the state found in *seen, when
 // it is held.
 inline bool MutexTakeFree(RecursiveLock* m, uint32_t self, uint32_t* seen) {
   *seen = 0;
-  if (!m->state.compare_exchange_strong(*seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) [[unlikely]]
-    return false;
-  m->owner.store(self, std::memory_order_relaxed);
-  m->depth = 1;
-  return true;
+  return m->state.compare_exchange_strong(*seen, self, std::memory_order_acquire, std::memory_order_relaxed);
 }
-// The holder's last leave: frees the lock; true when a thread may be asleep
-// on it, which the caller then wakes (MutexWake).
+// The holder's last leave (depth 0): frees the lock; true when a thread may
+// be asleep on it, which the caller then wakes (MutexWake).
 inline bool MutexLeaveLast(RecursiveLock* m) {
-  m->depth = 0;
-  m->owner.store(0, std::memory_order_relaxed);
-  return m->state.exchange(0, std::memory_order_release) == 2;
+  return (m->state.exchange(0, std::memory_order_release) & kLockWaiters) != 0;
 }
 void MutexWake(RecursiveLock* m);
 int MutexLockSlow(void* storage);    // every enter the inline path leaves
@@ -213,8 +217,8 @@ inline int MutexLock(void* storage) {
   auto* m = static_cast<posix::RecursiveLock*>(storage);
   const uint32_t self = CurrentThreadId();
   uint32_t seen;
-  if (!posix::t_cancelHold.cancellable && m->owner.load(std::memory_order_relaxed) != self &&
-      posix::MutexTakeFree(m, self, &seen)) [[likely]] {
+  if (!posix::t_cancelHold.cancellable && posix::MutexHeldBy(m) != self && posix::MutexTakeFree(m, self, &seen))
+      [[likely]] {
     return 0;
   }
 #endif
@@ -223,9 +227,9 @@ inline int MutexLock(void* storage) {
 inline int MutexUnlock(void* storage) {
 #if !defined(__SANITIZE_THREAD__)
   auto* m = static_cast<posix::RecursiveLock*>(storage);
-  // The owner word is read first: only the holder may read `depth`.
-  if (!posix::t_cancelHold.cancellable && m->owner.load(std::memory_order_relaxed) == CurrentThreadId() &&
-      m->depth == 1) [[likely]] {
+  // The holder is asked first: only the holder may read `depth`.
+  if (!posix::t_cancelHold.cancellable && posix::MutexHeldBy(m) == CurrentThreadId() && m->depth == 0)
+      [[likely]] {
     if (posix::MutexLeaveLast(m)) [[unlikely]] posix::MutexWake(m);
     return 0;
   }

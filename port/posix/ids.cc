@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "port/port.h"
+#include "port/posix/wait_object.h"
 
 namespace llc::port {
 
@@ -52,26 +53,22 @@ uint64_t g_tlsGeneration;              // the last one given out
 }  // namespace
 
 int TlsAlloc(TlsSlot* slot) {
-  pthread_mutex_lock(&g_tlsLock);
-  int rc = EAGAIN;
+  posix::MutexHolder hold(&g_tlsLock);
   for (uint32_t i = 0; i < posix::kTlsSlots; ++i) {
     if (g_tlsLive[i] != 0) continue;
     g_tlsLive[i] = ++g_tlsGeneration;
     *slot = TlsSlot{i, g_tlsLive[i]};
-    rc = 0;
-    break;
+    return 0;
   }
-  pthread_mutex_unlock(&g_tlsLock);
-  return rc;
+  return EAGAIN;
 }
 
 // Frees the index only for the allocation that holds it, so that freeing a
 // slot twice cannot take a later allocation's index away.
 void TlsFree(TlsSlot slot) {
   if (slot.key >= posix::kTlsSlots) return;
-  pthread_mutex_lock(&g_tlsLock);
+  posix::MutexHolder hold(&g_tlsLock);
   if (g_tlsLive[slot.key] == slot.generation) g_tlsLive[slot.key] = 0;
-  pthread_mutex_unlock(&g_tlsLock);
 }
 
 // secure_getenv: in a set-user-id or otherwise privileged process the caller's

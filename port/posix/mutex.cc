@@ -1,15 +1,16 @@
 // Re-entrant mutex over the caller's LLC_CRITICAL_SECTION storage.
 //
-// The lock is a futex word, the kernel id of the thread that holds it and
-// the holder's entry count: an uncontended enter is one compare-and-swap and
-// a leave one exchange, with no call into the thread library (a recursive
-// pthread mutex costs twice the instructions for the same two atomic
-// operations, and every trace record takes one). That enter and leave are
-// inline in port.h (the lock's layout is declared there); this file holds
-// the rest: nested enters and leaves, waiting, the wake-up, cancellation
-// holds and the ThreadSanitizer annotations. A thread that finds the lock
-// held sleeps in the kernel until the holder leaves. As with a
-// recursive pthread mutex: the holder may enter again, each enter needs its
+// The lock is a futex word that holds the kernel id of the thread that holds
+// it (with a mark while a thread may sleep on it) and the holder's further
+// entries: an uncontended enter is one compare-and-swap and a leave one
+// exchange, with no other store and no call into the thread library (a
+// recursive pthread mutex costs twice the instructions for the same two
+// atomic operations, and every trace record takes one). That enter and leave
+// are inline in port.h (the lock's layout is declared there); this file
+// holds the rest: nested enters and leaves, waiting, the wake-up,
+// cancellation holds and the ThreadSanitizer annotations. A thread that
+// finds the lock held sleeps in the kernel until the holder leaves. As with
+// a recursive pthread mutex: the holder may enter again, each enter needs its
 // leave, leaving a lock the thread does not hold fails with EPERM, deleting
 // a held lock with EBUSY, and a thread waiting to enter is not at a
 // cancellation point.
@@ -59,20 +60,33 @@ void TsanPostUnlock(void*) {}
 uint32_t* FutexWord(std::atomic<uint32_t>* state) { return reinterpret_cast<uint32_t*>(state); }
 
 // Waits (not a cancellation point) until the lock is taken: marks it as
-// having a sleeper (2) and sleeps while it stays held.
-[[gnu::noinline]] void LockContended(RecursiveLock* m, uint32_t seen) {
-  if (seen != 2) seen = m->state.exchange(2, std::memory_order_acquire);
-  while (seen != 0) {
-    syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
-    seen = m->state.exchange(2, std::memory_order_acquire);
+// having a sleeper and sleeps while it stays as seen. A thread that takes it
+// after a wait keeps the mark, since others may still be asleep; its leave
+// then wakes one, perhaps for nothing.
+[[gnu::noinline]] void LockContended(RecursiveLock* m, uint32_t self, uint32_t seen) {
+  for (;;) {
+    if (seen == 0) {
+      if (m->state.compare_exchange_weak(seen, self | posix::kLockWaiters, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        return;
+      continue;
+    }
+    if ((seen & posix::kLockWaiters) == 0) {
+      if (!m->state.compare_exchange_weak(seen, seen | posix::kLockWaiters, std::memory_order_relaxed,
+                                          std::memory_order_relaxed))
+        continue;
+      seen |= posix::kLockWaiters;
+    }
+    syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    seen = m->state.load(std::memory_order_relaxed);
   }
 }
 
 int Lock(RecursiveLock* m) {
   const uint32_t self = CurrentThreadId();
-  if (m->owner.load(std::memory_order_relaxed) == self) {
+  if (posix::MutexHeldBy(m) == self) {
     // Only this thread stores its own id there, so it holds the lock.
-    if (m->depth == UINT32_MAX) return EAGAIN;
+    if (m->depth == UINT32_MAX - 1) return EAGAIN;  // entered 2^32 - 1 times
     TsanPreLock(m);
     ++m->depth;
     TsanPostLock(m);
@@ -80,19 +94,15 @@ int Lock(RecursiveLock* m) {
   }
   TsanPreLock(m);
   uint32_t seen;
-  if (!posix::MutexTakeFree(m, self, &seen)) {
-    LockContended(m, seen);
-    m->owner.store(self, std::memory_order_relaxed);
-    m->depth = 1;
-  }
+  if (!posix::MutexTakeFree(m, self, &seen)) LockContended(m, self, seen);
   TsanPostLock(m);
   return 0;
 }
 
 int Unlock(RecursiveLock* m) {
-  if (m->owner.load(std::memory_order_relaxed) != CurrentThreadId()) return EPERM;
+  if (posix::MutexHeldBy(m) != CurrentThreadId()) return EPERM;
   TsanPreUnlock(m);
-  if (m->depth > 1) {
+  if (m->depth > 0) {
     --m->depth;
   } else if (posix::MutexLeaveLast(m)) {
     posix::MutexWake(m);
@@ -142,7 +152,6 @@ int MutexUnlockSlow(void* storage) {
 int MutexInit(void* storage) {
   RecursiveLock* m = new (storage) RecursiveLock;
   m->state.store(0, std::memory_order_relaxed);
-  m->owner.store(0, std::memory_order_relaxed);
   m->depth = 0;
   TsanCreate(m);
   return 0;
