@@ -83,6 +83,12 @@ uint64_t AllocationCount();
 using ReleaseObserver = void (*)(const void* block, std::size_t wipedBytes, void* context);
 void SetReleaseObserver(ReleaseObserver observer, void* context);
 
+// trace/file_writer.cc. Called after every write to a trace file and every
+// change of its length, while the writer holds the file's locks, with the
+// trace file's path. Null turns it off.
+using TraceFileObserver = void (*)(const char* tracePath, void* context);
+void SetTraceFileObserver(TraceFileObserver observer, void* context);
+
 // base/test_hooks.cc. Makes a lock initialisation of the control fail: the next
 // `skip` ones succeed, the one after fails once with `result` and the system
 // error `error` (negative skip: off). Counts fileLock, ctrlLock and record

@@ -4,14 +4,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/heap.h"
+#include "base/test_hooks.h"
 #include "trace/format.h"
 #include "trace/path.h"
 #include "trace/record_scan.h"
 
 namespace llc::trace {
 namespace {
+
+#if LLC_TEST_HOOKS
+std::atomic<llc::testing::TraceFileObserver> g_observer{nullptr};
+std::atomic<void*> g_observerContext{nullptr};
+#endif
 
 constexpr size_t kNameBytes = kMaxGenerationName + 1;
 
@@ -44,11 +51,16 @@ FileAccess::~FileAccess() {
   port::FileClose(file_);
 }
 
-uint32_t FileAccess::ReadEndOffset() const {
+std::optional<uint32_t> FileAccess::EndOffsetForAppend() const {
   uint8_t header[kFileHeaderBytes];
   size_t got = 0;
-  if (port::FileRead(file_, header, sizeof header, 0, &got) != 0) return kFileHeaderBytes;
-  return EndOffsetOf(header, got);
+  if (port::FileRead(file_, header, sizeof header, 0, &got) != 0) got = 0;  // counts as no header
+  if (got == sizeof header && HasFileMagic(header)) return EndOffsetOf(header, got);
+  // A new file (or one too short, or foreign) gets the header of an empty
+  // log before any record goes in: a reader never sees records without a
+  // header, and a writer killed before its header write leaves a trace file.
+  if (!WriteHeader(kFileHeaderBytes)) return std::nullopt;
+  return kFileHeaderBytes;
 }
 
 bool FileAccess::WriteHeader(uint32_t endOffset) const {
@@ -60,7 +72,15 @@ bool FileAccess::WriteHeader(uint32_t endOffset) const {
 size_t FileAccess::WriteAt(uint64_t offset, const uint8_t* bytes, size_t n) const {
   size_t done = 0;
   port::FileWrite(file_, bytes, n, offset, &done);  // what was written is all that counts
+  Changed();
   return done;
+}
+
+void FileAccess::Changed() const {
+#if LLC_TEST_HOOKS
+  if (auto observer = g_observer.load(std::memory_order_acquire))
+    observer(target_.path, g_observerContext.load(std::memory_order_relaxed));
+#endif
 }
 
 bool FileAccess::CopyLog(uint32_t endOffset, const char* temp) const {
@@ -127,10 +147,14 @@ bool FileAccess::Rotate(uint32_t endOffset) const {
     port::FileDelete(temp);
     return false;
   }
-  port::FileSetLength(file_, 0);
-  // An empty log at once: a writer killed before its next header write
-  // still leaves a file that reads as a trace file.
-  WriteHeader(kFileHeaderBytes);
+  // The header of an empty log first, then the old records behind it go:
+  // at no moment, and after no crash, is the file without its header.
+  if (WriteHeader(kFileHeaderBytes)) {
+    port::FileSetLength(file_, kFileHeaderBytes);
+  } else {
+    port::FileSetLength(file_, 0);  // an empty file reads as an empty log too
+  }
+  Changed();
   return true;
 }
 
@@ -138,7 +162,9 @@ void DirectWrite(const FileTarget& target, const uint8_t* header, const uint8_t*
   FileAccess f(target);
   if (!f.ok()) return;
   const uint32_t max = target.maxFileBytes;
-  uint32_t end = f.ReadEndOffset();
+  const std::optional<uint32_t> start = f.EndOffsetForAppend();
+  if (!start) return;
+  uint32_t end = *start;
   const uint32_t h = kRecordHeaderBytes + n;
   if (static_cast<uint64_t>(end) + h > max) {
     // A rotation that fails drops the record and keeps the log.
@@ -178,7 +204,9 @@ void BlockWrite(const FileAccess& f, std::span<const uint8_t> block) {
   const uint32_t max = t.maxFileBytes;
   const uint32_t total = static_cast<uint32_t>(block.size());
   const uint8_t* base = block.data();
-  uint32_t end = f.ReadEndOffset();
+  const std::optional<uint32_t> start = f.EndOffsetForAppend();
+  if (!start) return;
+  uint32_t end = *start;
   const uint32_t startEnd = end;
   if (static_cast<uint64_t>(end) + total <= max) {
     end += WriteRecords(f, end, base, total);
@@ -237,3 +265,12 @@ void BlockWrite(const FileAccess& f, std::span<const uint8_t> block) {
 }
 
 }  // namespace llc::trace
+
+#if LLC_TEST_HOOKS
+namespace llc::testing {
+void SetTraceFileObserver(TraceFileObserver observer, void* context) {
+  trace::g_observerContext.store(context, std::memory_order_relaxed);
+  trace::g_observer.store(observer, std::memory_order_release);
+}
+}  // namespace llc::testing
+#endif

@@ -8,6 +8,7 @@
 #define LLC_TRACE_FILE_WRITER_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/lock.h"
@@ -38,15 +39,19 @@ class FileAccess {
   port::FileHandle file() const { return file_; }
   const FileTarget& target() const { return target_; }
 
-  uint32_t ReadEndOffset() const;
+  // The end offset the header gives. A file without a whole header of the
+  // format (a new file, one too short, a foreign one) is an empty log, and
+  // gets the header of one now, before any record is written; none when
+  // that header cannot be written.
+  std::optional<uint32_t> EndOffsetForAppend() const;
   // True when the whole header was written.
   bool WriteHeader(uint32_t endOffset) const;
   // Returns the bytes written: n, or fewer when the write failed or came up
   // short (a full disk).
   size_t WriteAt(uint64_t offset, const uint8_t* bytes, size_t n) const;
   // Moves the log, the bytes up to `endOffset`, to generation 01 (the older
-  // ones move up by one) and leaves the trace file empty with the header of
-  // an empty log. False when the copy could not be made: then the trace file
+  // ones move up by one) and leaves the trace file holding the header of an
+  // empty log (written before the old records are cut off). False when the copy could not be made: then the trace file
   // and the generations are as they were. True at once with no generations.
   bool Rotate(uint32_t endOffset) const;
 
@@ -55,6 +60,8 @@ class FileAccess {
   // removes it and gives false when the copy fails.
   bool CopyLog(uint32_t endOffset, const char* temp) const;
   static bool WriteAt(port::FileHandle out, uint64_t offset, const uint8_t* bytes, size_t n);
+  // After each change to the trace file: tells a test's observer, if any.
+  void Changed() const;
 
   FileTarget target_;
   LockGuard fileLock_;  // taken first, let go last

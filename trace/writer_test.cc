@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_hooks.h"
 #include "trace/file_writer.h"
 #include "trace/path.h"
 #include "trace/reader.h"
@@ -404,6 +405,69 @@ TEST_F(TraceWriter, ShortWritesNeverAdvanceTheEnd) {
   EXPECT_EQ(problem, Problem::kNone) << ProblemText(problem);
 }
 #endif
+
+// What a reader finds in the trace file (and in generation 01) at any moment
+// while writers work on it, and what a writer killed at any moment leaves:
+// after every write and every change of its length (seen through the
+// writer's test hook, with the writer's locks held) the file has a whole
+// header and reads as a trace file of whole records. A new file, a foreign
+// one and one shorter than a header, written directly and from a ring, with
+// rotations in between.
+TEST_F(TraceWriter, EveryStateOfTheFileReadsAsATraceFile) {
+  struct Seen {
+    std::string gen1;
+    int changes = 0;
+    std::vector<std::string> unsound;
+  } seen;
+  seen.gen1 = Gen(1);
+  auto look = [](const char* path, void* context) {
+    auto* s = static_cast<Seen*>(context);
+    ++s->changes;
+    for (const std::string& file : {std::string(path), s->gen1}) {
+      if (file == s->gen1 && !port::FileExists(file.c_str())) continue;
+      std::vector<uint8_t> bytes;
+      std::string error;
+      std::string why;
+      if (!ReadWholeFile(file, &bytes, &error)) {
+        why = error;
+      } else if (bytes.size() < kFileHeaderBytes || !HasFileMagic(bytes.data())) {
+        why = "no header in " + std::to_string(bytes.size()) + " bytes";
+      } else {
+        TraceReader reader(bytes);
+        trace::Record r;
+        while (reader.Next(&r)) {
+        }
+        if (reader.problem() != Problem::kNone) why = std::string(ProblemText(reader.problem()));
+      }
+      if (!why.empty()) s->unsound.push_back("change " + std::to_string(s->changes) + ", " + file + ": " + why);
+    }
+  };
+  llc::testing::SetTraceFileObserver(look, &seen);
+  const FileTarget t = Target(1024, 2);
+  Ring ring(4096);
+  auto ringWrite = [&](uint16_t first, int count) {
+    ring.b.writePos = ring.b.olderStart = ring.b.olderEnd = 0;
+    for (int i = 0; i < count; ++i) ring.Append(Record(static_cast<uint16_t>(first + i), 60), t);
+    RingWrite(ring.b, t);
+  };
+  // A new file, written directly until it has rotated twice.
+  for (uint16_t id = 1; id <= 8; ++id) Direct(t, Record(id, 300));
+  EXPECT_EQ(Ids(Read(Gen(1))), (std::vector<uint16_t>{5, 6}));
+  std::filesystem::remove(path_);
+  // A new file from a ring of 2,000 bytes: it fills, rotates and goes on.
+  ringWrite(100, 20);
+  EXPECT_EQ(Ids(Read(path_)).size(), 10u);
+  // A foreign file, and one shorter than a header, each taken as an empty log.
+  WriteFile(path_, std::vector<uint8_t>(300, 'x'));
+  Direct(t, Record(200, 20));
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{200}));
+  WriteFile(path_, {'Q', 'L', 'X'});
+  ringWrite(300, 3);
+  EXPECT_EQ(Ids(Read(path_)), (std::vector<uint16_t>{300, 301, 302}));
+  llc::testing::SetTraceFileObserver(nullptr, nullptr);
+  EXPECT_GT(seen.changes, 30);
+  EXPECT_TRUE(seen.unsound.empty()) << seen.unsound.size() << " unsound states, the first: " << seen.unsound[0];
+}
 
 TEST_F(TraceWriter, GenerationNames) {
   char out[300];

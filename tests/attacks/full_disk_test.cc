@@ -221,6 +221,9 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
   ASSERT_EQ(std::system((tool + " show --sort " + input + " >" + whole).c_str()), 0);
   ASSERT_GT(Contents(whole).size(), 100000u);
   const std::string spill = "TMPDIR=" + mnt + " LLC_TRACE_SORT_MEMORY=16384 ";
+  // Runs of 16 KiB merged three at a time: three runs fit the small disk,
+  // the run they are merged into does not.
+  const std::string merges = spill + "LLC_TRACE_SORT_FANIN=3 ";
   const std::string noRoom = "cannot write a temporary file in " + mnt + ": No space left on device";
   struct Case {
     const char* what;
@@ -232,6 +235,8 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
   const std::vector<Case> cases = {
       {"show --sort", spill + tool + " show --sort " + input, "cannot sort the records: " + noRoom, ""},
       {"show --unique --json", spill + tool + " show --unique --json " + input, "cannot sort the records: " + noRoom, ""},
+      {"show --sort merging runs into runs", merges + tool + " show --sort " + input,
+       "cannot sort the records: " + noRoom, ""},
       {"stats", spill + tool + " stats " + input, "cannot sort the records: " + noRoom, ""},
       {"export", spill + tool + " export " + input, "cannot sort the records: " + noRoom, ""},
       {"export --format jsonl", spill + tool + " export --format jsonl " + input, "cannot sort the records: " + noRoom,
@@ -277,13 +282,19 @@ TEST(FullDisk, TraceToolFailsClearlyWhenItsFilesDoNotFit) {
       EXPECT_EQ(Contents(out + ".out").size(), 0u) << cases[i].what << " printed a listing";
     }
   }
-  // With room for them, the runs set aside there give what the sort in memory gave.
+  // With room for them, the runs set aside there (and the runs they are
+  // merged into) give what the sort in memory gave.
   const std::string roomy = scratch.File("roomy");
-  const std::vector<int> fits = WithSmallTmpfs(
-      mnt, "4m", {spill + tool + " show --sort " + input + " >" + roomy + ".out 2>" + roomy + ".err"}, &skip);
-  ASSERT_EQ(fits.size(), 1u) << skip;
-  EXPECT_EQ(fits[0], 0) << Contents(roomy + ".err");
-  EXPECT_EQ(Contents(roomy + ".out"), Contents(whole));
+  const std::vector<int> fits =
+      WithSmallTmpfs(mnt, "4m",
+                     {spill + tool + " show --sort " + input + " >" + roomy + "1.out 2>" + roomy + "1.err",
+                      merges + tool + " show --sort " + input + " >" + roomy + "2.out 2>" + roomy + "2.err"},
+                     &skip);
+  ASSERT_EQ(fits.size(), 2u) << skip;
+  for (const char* n : {"1", "2"}) {
+    EXPECT_EQ(fits[n[0] - '1'], 0) << Contents(roomy + n + ".err");
+    EXPECT_TRUE(Contents(roomy + n + ".out") == Contents(whole)) << "run " << n << " differs from the sort in memory";
+  }
 }
 
 }  // namespace

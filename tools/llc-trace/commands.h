@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace llc::trace {
+struct Record;
+}  // namespace llc::trace
+
 namespace llc::tool {
 
 // A trace file to read and where the writer inserts its generation numbers.
@@ -33,6 +37,10 @@ struct Options {
   std::string output;             // export, timeline: -o FILE ("" or "-": standard output)
   std::vector<TraceFile> files;
 };
+
+// Appends a record's line (or JSON object, with --json) and its line end,
+// as show and follow print it.
+void AppendRecord(std::string& out, const Options& o, const trace::Record& r, uint64_t micros, const std::string& file);
 
 // Exit codes: 0 all well, 1 a file is missing, damaged or not a trace file.
 int Show(const Options& o);

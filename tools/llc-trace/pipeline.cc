@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <queue>
 
 #include "input.h"
@@ -22,20 +23,38 @@ using trace::Record;
 // The memory the sort may hold before it sets a run aside: 64 MiB, or an
 // eighth of the input when that is less (at least 4 MiB), so that the tool
 // stays well under a quarter of a large input. The temporary runs' read
-// buffers come on top (1 MiB a run, less when there are many).
-// LLC_TRACE_SORT_MEMORY (bytes) sets it.
+// buffers take the place of the records once runs are merged (1 MiB a run,
+// less when there are many). LLC_TRACE_SORT_MEMORY (bytes) sets it.
 constexpr size_t kDefaultSortBytes = 64u << 20;
 constexpr size_t kFloorSortBytes = 4u << 20;
 constexpr size_t kMinSortBytes = 1024;
 constexpr size_t kSpillChunk = 1u << 20;
+// How many runs one merge reads at once. Runs beyond it are merged, that
+// many at a time, into longer runs, so the sort holds a few hundred files
+// open at most whatever the size of its input (well under the usual limit
+// of 1,024 descriptors, with room for the inputs and outputs).
+// LLC_TRACE_SORT_FANIN lowers it (at least 2), for tests.
+constexpr size_t kDefaultFanIn = 64;
+constexpr size_t kMinFanIn = 2;
+
+std::optional<uint64_t> NumberFromEnvironment(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v || *end != '\0') return std::nullopt;
+  return n;
+}
 
 size_t SortBudget(uint64_t inputBytes) {
-  if (const char* v = std::getenv("LLC_TRACE_SORT_MEMORY")) {
-    char* end = nullptr;
-    const unsigned long long n = std::strtoull(v, &end, 10);
-    if (end != v && *end == '\0') return std::max<size_t>(kMinSortBytes, static_cast<size_t>(n));
-  }
+  if (const auto n = NumberFromEnvironment("LLC_TRACE_SORT_MEMORY"))
+    return static_cast<size_t>(std::clamp<uint64_t>(*n, kMinSortBytes, SIZE_MAX));
   return static_cast<size_t>(std::clamp<uint64_t>(inputBytes / 8, kFloorSortBytes, kDefaultSortBytes));
+}
+
+size_t SortFanIn() {
+  const auto n = NumberFromEnvironment("LLC_TRACE_SORT_FANIN");
+  return n ? static_cast<size_t>(std::clamp<uint64_t>(*n, kMinFanIn, kDefaultFanIn)) : kDefaultFanIn;
 }
 
 }  // namespace
@@ -86,14 +105,22 @@ struct RecordSet::Item {
 };
 
 // External merge sort of stored records; see pipeline.h. Every write and
-// flush of a run is checked, and the merge gives exactly as many records as
-// were added, so that a full disk or a run read back short fails the sort
-// (with the reason in error()) instead of losing records unnoticed.
+// flush of a run is checked, and every merge gives exactly as many records
+// as went into its runs, so that a full disk or a run read back short fails
+// the sort (with the reason in error()) instead of losing records unnoticed.
+//
+// Runs form a stack whose levels never rise towards the top: a run set
+// aside is of level 0, and whenever the top `fanIn` runs are of one level
+// they are merged into one run of the next level, so each record is
+// written again once a level (about log base fanIn of the number of runs)
+// and no level holds more than fanIn - 1 runs. Items order strictly (their
+// input position breaks ties), so however the runs are grouped the records
+// come out in the same order as from one merge or the sort in memory.
 class RecordSet::Sorter {
  public:
-  explicit Sorter(size_t budget) : budget_(budget) {}
+  Sorter(size_t budget, size_t fanIn) : budget_(budget), fanIn_(fanIn) {}
   ~Sorter() {
-    for (std::FILE* f : runs_) std::fclose(f);
+    for (const RunFile& r : runs_) std::fclose(r.f);
   }
 
   bool Add(Item item, std::span<const uint8_t> stored) {
@@ -119,7 +146,21 @@ class RecordSet::Sorter {
       return true;
     }
     if (!items_.empty() && !Spill()) return false;
-    return Merge(give);
+    // The last merge reads at most fanIn runs: the newest (shortest) ones
+    // are merged first until they fit.
+    while (runs_.size() > fanIn_) {
+      if (!Collapse(std::min(fanIn_, runs_.size() - fanIn_ + 1))) return false;
+    }
+    ReleaseArena();
+    uint64_t given = 0;
+    bool stopped = false;
+    auto pass = [&](const Item& it, std::span<const uint8_t> bytes) {
+      stopped = !give(it, bytes);
+      return !stopped;
+    };
+    if (!Merge(0, runs_.size(), &given, pass)) return false;
+    if (!stopped && given != added_) return Fail("lost records in", EIO);
+    return true;
   }
 
   // Why the sort failed: "cannot write a temporary file in /tmp: No space
@@ -127,41 +168,117 @@ class RecordSet::Sorter {
   const std::string& error() const { return error_; }
 
  private:
+  struct RunFile {
+    std::FILE* f;
+    unsigned level;
+    uint64_t items;
+  };
+  struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+
   bool Fail(const char* what, int error) {
     error_ = std::string(what) + " a temporary file in " + dir_ + ": " + port::SystemMessage(error);
     return false;
   }
 
-  // Writes the sorted items to a temporary file (removed when closed).
-  bool Spill() {
-    std::sort(items_.begin(), items_.end());
+  // A new run in a temporary file (removed when closed): items and their
+  // bytes, gathered and written a megabyte at a time; every write checked.
+  class RunWriter {
+   public:
+    explicit RunWriter(std::FILE* f) : f_(f) { out_.reserve(kSpillChunk + sizeof(Item) + 65536); }
+    bool Put(const Item& it, std::span<const uint8_t> bytes) {
+      const auto* head = reinterpret_cast<const uint8_t*>(&it);
+      out_.insert(out_.end(), head, head + sizeof it);
+      out_.insert(out_.end(), bytes.begin(), bytes.end());
+      ++items_;
+      return out_.size() < kSpillChunk || Write();
+    }
+    // Writes what is left and goes back to the start for reading.
+    bool Finish() {
+      if (!Write() || std::fflush(f_) != 0 || std::ferror(f_) != 0) return false;
+      std::rewind(f_);
+      return true;
+    }
+    uint64_t items() const { return items_; }
+
+   private:
+    bool Write() {
+      const bool ok = std::fwrite(out_.data(), 1, out_.size(), f_) == out_.size();
+      out_.clear();
+      return ok;
+    }
+    std::FILE* f_;
+    std::vector<uint8_t> out_;
+    uint64_t items_ = 0;
+  };
+
+  // A new temporary file for a run; null when it cannot be made.
+  std::FILE* NewRunFile() {
     if (dir_.empty()) dir_ = port::TemporaryDirectory();
     std::FILE* f = nullptr;
-    if (const int rc = port::OpenTemporaryFile(dir_, &f); rc != 0) return Fail("cannot make", rc);
-    runs_.push_back(f);
-    errno = 0;
-    // Each item and its bytes, gathered and written a megabyte at a time.
-    std::vector<uint8_t> out;
-    out.reserve(kSpillChunk + sizeof(Item) + 65536);
-    auto write = [&] {
-      const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-      out.clear();
-      return ok;
-    };
-    for (const Item& it : items_) {
-      const auto* head = reinterpret_cast<const uint8_t*>(&it);
-      out.insert(out.end(), head, head + sizeof it);
-      out.insert(out.end(), arena_.data() + it.at, arena_.data() + it.at + it.bytes);
-      if (out.size() >= kSpillChunk && !write()) return Fail("cannot write", errno != 0 ? errno : EIO);
+    if (const int rc = port::OpenTemporaryFile(dir_, &f); rc != 0) {
+      Fail("cannot make", rc);
+      return nullptr;
     }
-    if (!write() || std::fflush(f) != 0 || std::ferror(f) != 0) return Fail("cannot write", errno != 0 ? errno : EIO);
-    std::rewind(f);
+    errno = 0;
+    return f;
+  }
+
+  bool WriteFailed() { return Fail("cannot write", errno != 0 ? errno : EIO); }
+
+  // Writes the sorted items to a new run of level 0, then merges full
+  // levels.
+  bool Spill() {
+    std::sort(items_.begin(), items_.end());
+    std::FILE* f = NewRunFile();
+    if (f == nullptr) return false;
+    runs_.push_back(RunFile{f, 0, 0});
+    RunWriter out(f);
+    for (const Item& it : items_)
+      if (!out.Put(it, std::span<const uint8_t>(arena_).subspan(it.at, it.bytes))) return WriteFailed();
+    if (!out.Finish()) return WriteFailed();
+    runs_.back().items = out.items();
     items_.clear();
     arena_.clear();
+    while (runs_.size() >= fanIn_ && runs_[runs_.size() - fanIn_].level == runs_.back().level) {
+      if (!Collapse(fanIn_)) return false;
+    }
     return true;
   }
 
-  struct Run {
+  // Merges the top `k` runs into one of the next level above theirs.
+  bool Collapse(size_t k) {
+    ReleaseArena();
+    const size_t first = runs_.size() - k;
+    uint64_t expected = 0;
+    unsigned level = 0;
+    for (size_t i = first; i < runs_.size(); ++i) {
+      expected += runs_[i].items;
+      level = std::max(level, runs_[i].level + 1);
+    }
+    std::unique_ptr<std::FILE, CloseFile> f(NewRunFile());
+    if (f == nullptr) return false;
+    RunWriter out(f.get());
+    bool written = true;
+    uint64_t given = 0;
+    auto put = [&](const Item& it, std::span<const uint8_t> bytes) { return written = out.Put(it, bytes); };
+    if (!Merge(first, k, &given, put)) return false;
+    if (!written || !out.Finish()) return WriteFailed();
+    if (given != expected) return Fail("lost records in", EIO);
+    for (size_t i = first; i < runs_.size(); ++i) std::fclose(runs_[i].f);
+    runs_.resize(first);
+    runs_.push_back(RunFile{f.release(), level, given});
+    return true;
+  }
+
+  // The records' memory goes to the runs' read buffers while they merge.
+  void ReleaseArena() {
+    std::vector<uint8_t>().swap(arena_);
+    std::vector<Item>().swap(items_);
+  }
+
+  struct Cursor {
     std::FILE* f;
     Item head;
     std::vector<uint8_t> bytes;
@@ -178,42 +295,40 @@ class RecordSet::Sorter {
     }
   };
 
+  // Gives the items of the `n` runs from `first` in order, counting them in
+  // *given, until `give` says false; false when a run cannot be read back.
   template <typename F>
-  bool Merge(F&& give) {
-    // The arena's memory goes to the runs' read buffers.
-    std::vector<uint8_t>().swap(arena_);
-    std::vector<Item>().swap(items_);
-    const size_t perRun = std::clamp<size_t>(budget_ / runs_.size(), 4096, 1u << 20);
-    std::vector<Run> runs(runs_.size());
-    auto later = [&](size_t a, size_t b) { return runs[b].head < runs[a].head; };
+  bool Merge(size_t first, size_t n, uint64_t* given, F&& give) {
+    const size_t perRun = std::clamp<size_t>(budget_ / n, 4096, 1u << 20);
+    std::vector<Cursor> cursors(n);
+    auto later = [&](size_t a, size_t b) { return cursors[b].head < cursors[a].head; };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heads(later);
-    uint64_t given = 0;
     errno = 0;
     auto next = [&](size_t i) {
-      const int got = runs[i].Next();
+      const int got = cursors[i].Next();
       if (got > 0) heads.push(i);
       return got >= 0;
     };
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      runs[i].f = runs_[i];
-      runs[i].ahead = ReadAhead(perRun);
+    for (size_t i = 0; i < n; ++i) {
+      cursors[i].f = runs_[first + i].f;
+      cursors[i].ahead = ReadAhead(perRun);
       if (!next(i)) return Fail("cannot read back", errno != 0 ? errno : EIO);
     }
     while (!heads.empty()) {
       const size_t i = heads.top();
       heads.pop();
-      ++given;
-      if (!give(runs[i].head, std::span<const uint8_t>(runs[i].bytes))) return true;
+      ++*given;
+      if (!give(cursors[i].head, std::span<const uint8_t>(cursors[i].bytes))) return true;
       if (!next(i)) return Fail("cannot read back", errno != 0 ? errno : EIO);
     }
-    if (given != added_) return Fail("lost records in", EIO);
     return true;
   }
 
   size_t budget_;
+  size_t fanIn_;
   std::vector<Item> items_;
   std::vector<uint8_t> arena_;
-  std::vector<std::FILE*> runs_;
+  std::vector<RunFile> runs_;
   uint64_t added_ = 0;
   std::string dir_;
   std::string error_;
@@ -342,7 +457,7 @@ WalkResult RecordSet::Walk(bool sorted, bool unique, const Sink& sink) {
     });
     return res;
   }
-  Sorter sorter(SortBudget(inputBytes_));
+  Sorter sorter(SortBudget(inputBytes_), SortFanIn());
   uint64_t order = 0;
   const bool read = ForEachStored([&](const Record& r, std::span<const uint8_t> stored, uint32_t file) {
     const uint64_t t = fit_.Micros(r);

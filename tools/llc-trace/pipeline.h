@@ -4,8 +4,9 @@
 // filters, and the order: file order, or time order across all files,
 // processes and threads with the copies of a record dropped. Time order is
 // an external merge sort: runs of at most a fixed amount of memory sorted
-// and set aside in temporary files, then merged, so a set of any size is
-// read in bounded memory.
+// and set aside in temporary files, then merged a bounded number at a time
+// (into longer runs while there are more), so a set of any size is read in
+// bounded memory with a bounded number of open files.
 #ifndef LLC_TOOLS_LLC_TRACE_PIPELINE_H_
 #define LLC_TOOLS_LLC_TRACE_PIPELINE_H_
 

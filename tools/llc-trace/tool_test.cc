@@ -9,6 +9,7 @@
 #include "tests/win32/child_process.h"
 #else
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +198,91 @@ TEST_F(LlcTraceTool, SortFitsMicrosecondsAndKeepsSequenceOrder) {
   unsetenv("LLC_TRACE_SORT_MEMORY");
   EXPECT_EQ(small.status, 0) << small.err;
   EXPECT_EQ(small.out, r.out);
+}
+
+#if !defined(_WIN32)
+// Lowers the soft limit of open descriptors of this process (and so of the
+// tools it starts) for as long as it lives.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t n) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit l = saved_;
+    l.rlim_cur = std::min(n, saved_.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &l);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  struct rlimit saved_ {};
+};
+#endif
+
+// A sort of about sixty runs, merged four at a time (runs of runs of runs,
+// so most records are merged three times), gives the same bytes as the
+// sort in memory and as one merge of all the runs, for --sort and --unique:
+// ties of key (the order of the input decides) and copies (dropped once)
+// across runs included. Under a limit of 32 descriptors that one merge of
+// all runs cannot be made, and fails clearly; the merges of four fit.
+TEST_F(LlcTraceTool, SortMergesManyRunsAFewAtATime) {
+  std::mt19937 random(11);
+  constexpr uint64_t kStart = 1700000000000000ull;  // us since 1970
+  std::vector<std::vector<uint8_t>> records;
+  size_t copies = 0;
+  for (uint16_t seq = 0; records.size() < 1200; ++seq) {
+    const uint64_t t = kStart + random() % 4000000;
+    RecordSpec s{.kind = 1, .sequence = seq, .milliseconds = static_cast<uint16_t>(t / 1000 % 1000),
+                 .micros = static_cast<uint32_t>(t % 1000000), .pid = 5u + seq % 2, .tid = 10u + seq % 3,
+                 .seconds = static_cast<uint32_t>(t / 1000000), .data = PointData(seq, 0)};
+    records.push_back(MakeRecord(s));
+    if (seq % 7 == 0) {
+      records.push_back(records.back());  // a copy
+      ++copies;
+    }
+    if (seq % 5 == 0) {
+      s.data = PointData(seq, 1);  // the same key, other bytes: a tie
+      records.push_back(MakeRecord(s));
+    }
+  }
+  std::shuffle(records.begin(), records.end(), random);
+  const std::string f1 = Write("a.bin", MakeFile({records.begin(), records.begin() + 700}));
+  const std::string f2 = Write("b.bin", MakeFile({records.begin() + 700, records.end()}));
+  for (const char* mode : {"--sort", "--unique"}) {
+    SCOPED_TRACE(mode);
+    const std::string args = std::string("show ") + mode + " --json " + f1 + " " + f2;
+    const ToolRun memory = Tool(args);
+    ASSERT_EQ(memory.status, 0) << memory.err;
+    EXPECT_EQ(Lines(memory.out), std::string(mode) == "--sort" ? records.size() : records.size() - copies);
+    setenv("LLC_TRACE_SORT_MEMORY", "2048", 1);  // about 20 records a run
+    const ToolRun onePass = Tool(args);
+    EXPECT_EQ(onePass.status, 0) << onePass.err;
+    EXPECT_TRUE(onePass.out == memory.out) << "one merge differs from the sort in memory";
+    setenv("LLC_TRACE_SORT_FANIN", "4", 1);
+    ToolRun passes;
+    {
+#if !defined(_WIN32)
+      const DescriptorLimit limit(32);
+#endif
+      passes = Tool(args);
+    }
+    EXPECT_EQ(passes.status, 0) << passes.err;
+    EXPECT_TRUE(passes.out == memory.out) << "merges of four differ from the sort in memory";
+    unsetenv("LLC_TRACE_SORT_FANIN");
+#if !defined(_WIN32)
+    ToolRun tooMany;
+    {
+      const DescriptorLimit limit(32);
+      tooMany = Tool(args);
+    }
+    EXPECT_EQ(tooMany.status, 1);
+    EXPECT_NE(tooMany.err.find("llc-trace: cannot sort the records: cannot make a temporary file in "),
+              std::string::npos)
+        << tooMany.err;
+    EXPECT_NE(tooMany.err.find("Too many open files"), std::string::npos) << tooMany.err;
+    EXPECT_EQ(tooMany.out, "");
+#endif
+    unsetenv("LLC_TRACE_SORT_MEMORY");
+  }
 }
 
 // Files written by the library: several processes and threads, rotated
@@ -876,9 +962,9 @@ TEST_F(LlcTraceTool, FollowCrossesARotation) {
 }
 
 // A file shorter than its header, or whose header is not written yet (a new
-// file, its first record written before its header), is a log being made:
-// follow waits for it and prints its records once they are there. A file
-// that is something else is still reported, with status 1.
+// file of an older libllc, its first record written before its header), is
+// a log being made: follow waits for it and prints its records once they
+// are there. A file that is something else is still reported, with status 1.
 TEST_F(LlcTraceTool, FollowWaitsForAFileBeingMade) {
   const std::vector<uint8_t> good = GoodFile();
   std::vector<uint8_t> zeroHeader = good;
