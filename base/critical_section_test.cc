@@ -88,6 +88,36 @@ TEST(CriticalSection, ExcludesManyThreadsThatEnterItTwice) {
   EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
 }
 
+// Threads that all find the section held go to sleep on it; one leave
+// lets them in one after the other, and none is left asleep (a lost wake-up
+// would hang the join).
+TEST(CriticalSection, EveryThreadAsleepOnItGetsIn) {
+  LLC_CRITICAL_SECTION cs;
+  uint32_t word;
+  ASSERT_EQ(LLC_InitializeCriticalSection(&cs, &word), 0u);
+  ASSERT_EQ(LLC_EnterCriticalSection(&cs, &word), 0u);
+  constexpr int kThreads = 6;
+  std::atomic<int> started{0}, entered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      uint32_t w;
+      ++started;
+      LLC_EnterCriticalSection(&cs, &w);
+      ++entered;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the others stay asleep meanwhile
+      LLC_LeaveCriticalSection(&cs, &w);
+    });
+  }
+  while (started.load() < kThreads) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(entered.load(), 0);
+  EXPECT_EQ(LLC_LeaveCriticalSection(&cs, &word), 0u);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(entered.load(), kThreads);
+  EXPECT_EQ(LLC_DeleteCriticalSection(&cs, &word), 0u);
+}
+
 #if defined(_WIN32)
 // On Windows the primitives fail by raising a structured exception, for
 // instance an access violation on storage that is not there.

@@ -8,6 +8,7 @@
 #ifndef LLC_PORT_PORT_H_
 #define LLC_PORT_PORT_H_
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,13 @@ namespace llc::port {
 // targets, 40 on 64-bit ones.
 constexpr std::size_t kMutexBytes = sizeof(void*) == 4 ? 24 : 40;
 constexpr std::size_t kMutexAlign = alignof(void*) > alignof(long) ? alignof(void*) : alignof(long);
+// On POSIX the uncontended enter and leave are inline (below the thread ids,
+// which they ask for); every other case goes out of line into posix/mutex.cc.
 int MutexInit(void* storage);
+#if defined(_WIN32)
 int MutexLock(void* storage);
 int MutexUnlock(void* storage);
+#endif
 int MutexDestroy(void* storage);
 // The error that the mutex calls return when the system ran out of memory:
 // ENOMEM on POSIX; on Windows the calls run under the fault guard and return
@@ -150,13 +155,130 @@ inline uint32_t CurrentProcessId() {
   return pid != 0 ? pid : posix::ReadProcessId();
 }
 #endif
+
+#if !defined(_WIN32)
+// ---- The mutex's uncontended enter and leave, inline (POSIX) ---------------
+// Every locked path of the library (a record lookup, a trace record, the
+// settings) enters and leaves a mutex that nobody else holds; inline, that
+// costs the compare-and-swap and the exchange and little else. A lock held by
+// another thread, a second enter or leave of the holder, a thread whose
+// cancellation is held off (posix/cancel_hold.h) and the ThreadSanitizer
+// build, which annotates every operation, take the out-of-line calls.
+namespace posix {
+// The lock in the caller's storage (posix/mutex.cc): one futex word that
+// holds the kernel id of the holding thread (0 when free), with kLockWaiters
+// added while a thread may be asleep on it, so that entering is one
+// compare-and-swap and leaving one exchange with no other store; and the
+// holder's enters beyond its first.
+struct RecursiveLock {
+  std::atomic<uint32_t> state;
+  uint32_t depth;  // touched by the holder only; 0 when free
+};
+// Linux thread ids stay below 2^22 (PID_MAX_LIMIT), clear of this bit.
+constexpr uint32_t kLockWaiters = 0x80000000u;
+static_assert(sizeof(RecursiveLock) <= kMutexBytes, "the caller's storage must hold the lock");
+static_assert(alignof(RecursiveLock) <= kMutexAlign);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is the atomic's own word");
+
+// This thread's cancellation hold: whether the library may cancel it, the
+// port mutexes it holds, and its cancel state from before the first of them.
+struct CancelHold {
+  bool cancellable;
+  uint32_t mutexesHeld;
+  int stateBefore;
+};
+extern constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS;
+
+// The thread that holds the lock, 0 when none. Relaxed: it is read to learn
+// whether the reading thread itself holds the lock, and only that thread
+// stores its own id there, which coherence answers.
+inline uint32_t MutexHeldBy(const RecursiveLock* m) {
+  return m->state.load(std::memory_order_relaxed) & ~kLockWaiters;
+}
+// Takes a free lock for `self`; false, with the state found in *seen, when
+// it is held.
+inline bool MutexTakeFree(RecursiveLock* m, uint32_t self, uint32_t* seen) {
+  *seen = 0;
+  return m->state.compare_exchange_strong(*seen, self, std::memory_order_acquire, std::memory_order_relaxed);
+}
+// The holder's last leave (depth 0): frees the lock; true when a thread may
+// be asleep on it, which the caller then wakes (MutexWake).
+inline bool MutexLeaveLast(RecursiveLock* m) {
+  return (m->state.exchange(0, std::memory_order_release) & kLockWaiters) != 0;
+}
+void MutexWake(RecursiveLock* m);
+int MutexLockSlow(void* storage);    // every enter the inline path leaves
+int MutexUnlockSlow(void* storage);  // every leave the inline path leaves
+}  // namespace posix
+
+inline int MutexLock(void* storage) {
+#if !defined(__SANITIZE_THREAD__)
+  auto* m = static_cast<posix::RecursiveLock*>(storage);
+  const uint32_t self = CurrentThreadId();
+  uint32_t seen;
+  if (!posix::t_cancelHold.cancellable && posix::MutexHeldBy(m) != self && posix::MutexTakeFree(m, self, &seen))
+      [[likely]] {
+    return 0;
+  }
+#endif
+  return posix::MutexLockSlow(storage);
+}
+inline int MutexUnlock(void* storage) {
+#if !defined(__SANITIZE_THREAD__)
+  auto* m = static_cast<posix::RecursiveLock*>(storage);
+  // The holder is asked first: only the holder may read `depth`.
+  if (!posix::t_cancelHold.cancellable && posix::MutexHeldBy(m) == CurrentThreadId() && m->depth == 0)
+      [[likely]] {
+    if (posix::MutexLeaveLast(m)) [[unlikely]] posix::MutexWake(m);
+    return 0;
+  }
+#endif
+  return posix::MutexUnlockSlow(storage);
+}
+#endif  // !_WIN32
+
+// The thread-local slot: one pointer per thread, null in every thread when
+// the slot is allocated. Windows has the system's TLS indexes. On POSIX the
+// values live in a small block of this thread's static TLS, read and written
+// inline (the lookup of a thread's status record reads its slot on every
+// call): kTlsSlots slots can be allocated at once (the library holds one, for
+// the status control), a further TlsAlloc fails with EAGAIN as
+// pthread_key_create does at its limit. Every allocation of an index gets a
+// new generation, and a value stored under an earlier one reads as null, so
+// a slot freed and allocated again starts empty in every thread.
+#if defined(_WIN32)
 struct TlsSlot {
   uint32_t key;
 };
-int TlsAlloc(TlsSlot* slot);
-void TlsFree(TlsSlot slot);
 void* TlsGet(TlsSlot slot);
 int TlsSet(TlsSlot slot, void* value);
+#else
+struct TlsSlot {
+  uint32_t key;         // index into the thread's block, below kTlsSlots
+  uint64_t generation;  // of this allocation of the index; never 0
+};
+namespace posix {
+constexpr uint32_t kTlsSlots = 4;
+struct TlsValue {
+  void* value;
+  uint64_t generation;  // of the slot it was stored under; 0 = never stored
+};
+extern constinit thread_local TlsValue t_tlsValues[kTlsSlots] LLC_STATIC_TLS;
+}  // namespace posix
+inline void* TlsGet(TlsSlot slot) {
+  if (slot.key >= posix::kTlsSlots) return nullptr;
+  const posix::TlsValue& v = posix::t_tlsValues[slot.key];
+  return v.generation == slot.generation ? v.value : nullptr;
+}
+inline int TlsSet(TlsSlot slot, void* value) {
+  if (slot.key >= posix::kTlsSlots || slot.generation == 0) return EINVAL;
+  posix::t_tlsValues[slot.key] = {value, slot.generation};
+  return 0;
+}
+#endif
+int TlsAlloc(TlsSlot* slot);
+void TlsFree(TlsSlot slot);
 
 // Threads: opaque, pointer-sized handles. A thread function returns a 32-bit
 // exit code; on Windows it has the runtime's thread-start convention

@@ -55,6 +55,26 @@ TEST(PortTls, SlotIsPerThread) {
   TlsFree(slot);
 }
 
+// A slot allocated again (its index reused) starts empty in a thread that
+// set the earlier one, and two live slots keep apart.
+TEST(PortTls, SlotAllocatedAgainStartsEmpty) {
+  TlsSlot first{}, second{};
+  ASSERT_EQ(TlsAlloc(&first), 0);
+  int a = 1, b = 2;
+  ASSERT_EQ(TlsSet(first, &a), 0);
+  TlsFree(first);
+  ASSERT_EQ(TlsAlloc(&first), 0);
+  EXPECT_EQ(TlsGet(first), nullptr);
+  ASSERT_EQ(TlsAlloc(&second), 0);
+  EXPECT_EQ(TlsGet(second), nullptr);
+  ASSERT_EQ(TlsSet(first, &a), 0);
+  ASSERT_EQ(TlsSet(second, &b), 0);
+  EXPECT_EQ(TlsGet(first), &a);
+  EXPECT_EQ(TlsGet(second), &b);
+  TlsFree(second);
+  TlsFree(first);
+}
+
 TEST(PortEnv, ReadsTheEnvironment) {
   ASSERT_EQ(setenv("LLC_PORT_TEST_VARIABLE", "value", 1), 0);
   const char* value = GetEnv("LLC_PORT_TEST_VARIABLE");

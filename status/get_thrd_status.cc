@@ -75,98 +75,125 @@ void WriteOutputs(ThrdStatus* r, ThrdStatus** outRecord, ThrdStatHandle* outHand
   if (outHandle != nullptr) *outHandle = r != nullptr ? HandleOfRecord(r) : nullptr;
 }
 
+// What a lookup found under ctrlLock, for the owner check and the outputs
+// after the lock.
+struct Found {
+  ThrdStatus* record = nullptr;
+  uint32_t result = LLC_OK;
+  uint32_t owner = 0;
+  uint8_t recFlags = 0;
+};
+
+// Every lookup but that of the calling thread's own active record: the
+// common and single records, a slot record to replace or report, the search,
+// creation, activation and binding. Out of line, so that the common lookup
+// stays short.
+[[gnu::noinline]] Found LookUp(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdStatus* own,
+                               LLCErrorDetail* detail) LLC_REQUIRES(g_traceCtrl.ctrlLock) {
+  const bool create = (flags & LLC_THRDSTAT_CREATE) != 0;
+  const bool findOnly = (flags & LLC_THRDSTAT_FIND_ONLY) != 0;
+  const bool common = (flags & LLC_THRDSTAT_COMMON) != 0;
+  Found f;
+  ThrdStatus*& record = f.record;
+  // The candidate.
+  if (g_ctrl.perThread == 0) {
+    record = &g_ctrl.table[0];
+  } else if (common) {
+    record = statusId == 0 ? CommonRecord() : nullptr;
+  } else if (own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId)) {
+    if (!RecordActive(own) && create) {
+      ThrdStatRelease(own, LLC_THRDSTAT_FORCE);  // inactive: no callback, no flush
+    } else {
+      record = own;
+    }
+  }
+  const bool chosen = record != nullptr;
+
+  if (record == nullptr) {
+    record = SearchRecords(statusId, threadId != 0 ? threadId : port::CurrentThreadId(), common);
+    if (record == nullptr) {
+      if (create) {
+        f.result = NewRecord(&record, detail);
+      } else if (g_ctrl.tableInUse >= g_ctrl.tableSize) {
+        f.result = LLC_E_MEMORY;
+        *detail = Detail(kRecordBytes, 0, 6, 0);
+      }
+    }
+  }
+
+  if (record != nullptr) {
+    if (RecordActive(record)) {
+      if (!chosen && !common) SetSlot(record);
+    } else if (!create) {
+      f.result = record->errorInfo.code;
+      *detail = record->errorInfo.detail;
+    } else {
+      f.result = TraceContextActivate(record, detail);
+      Bind(record, port::CurrentThreadId(), common);
+    }
+    if (common && !findOnly) ++record->useCount;
+  }
+  return f;
+}
+
 }  // namespace
 
 uint32_t ThrdStatGet(uint32_t statusId, uint32_t threadId, uint32_t flags, ThrdStatus** outRecord,
                      ThrdStatHandle* outHandle, LLCErrorDetail* detail) {
   if (detail == nullptr) return LLC_E_INVALID;
-  if (g_ctrl.createError != 0) {
+  if (g_ctrl.createError != 0) [[unlikely]] {
     *detail = g_ctrl.createDetail;
     return g_ctrl.createError;
   }
-  if ((g_ctrl.ctrlFlags & kCtrlComplete) == 0) {
+  if ((g_ctrl.ctrlFlags & kCtrlComplete) == 0) [[unlikely]] {
     // No control (never created, or freed): as if nothing were found.
     *detail = Detail(1, 0, 0, 0);
     WriteOutputs(nullptr, outRecord, outHandle);
     return LLC_E_INVALID;
   }
   *detail = Detail(0, 0, 0, 0);
-  const bool create = (flags & LLC_THRDSTAT_CREATE) != 0;
-  const bool findOnly = (flags & LLC_THRDSTAT_FIND_ONLY) != 0;
   const bool common = (flags & LLC_THRDSTAT_COMMON) != 0;
 
-  uint32_t result = LLC_OK;
-  ThrdStatus* record = nullptr;
-  uint32_t owner = 0;
-  uint8_t recFlags = 0;
-  uint32_t checkThread = 0;
   // Only this thread writes its slot, so it is read before the lock; the
   // record it names is checked under the lock, so that a record released by
   // another thread is never read after its release.
   ThrdStatus* const own = g_ctrl.perThread != 0 && !common ? SlotRecord() : nullptr;
-  // The caller's id is asked for only by the search, the binding and the
-  // owner check, not by the common lookup of the thread's own record.
-  uint32_t caller = 0;  // never 0 once asked
-  auto callerId = [&caller] { return caller != 0 ? caller : (caller = port::CurrentThreadId()); };
+  Found f;
+  uint32_t checkThread = 0;
   {
     LockGuard lock(&g_traceCtrl.ctrlLock);
-    // The candidate.
-    bool chosen = false;
-    if (g_ctrl.perThread == 0) {
-      record = &g_ctrl.table[0];
-    } else if (common) {
-      record = statusId == 0 ? CommonRecord() : nullptr;
-    } else if (own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId)) {
-      if (!RecordActive(own) && create) {
-        ThrdStatRelease(own, LLC_THRDSTAT_FORCE);  // inactive: no callback, no flush
-      } else {
-        record = own;
-      }
+    // The common lookup: the thread's own record, live, active and the one
+    // asked for, is the answer as it stands (nothing to search, bind or
+    // count).
+    if (own != nullptr && IsLiveRecord(own) && SlotRecordFits(own, statusId, threadId) && RecordActive(own))
+        [[likely]] {
+      f.record = own;
+    } else {
+      f = LookUp(statusId, threadId, flags, own, detail);
     }
-    chosen = record != nullptr;
-
-    if (record == nullptr) {
-      record = SearchRecords(statusId, threadId != 0 ? threadId : callerId(), common);
-      if (record == nullptr) {
-        if (create) {
-          result = NewRecord(&record, detail);
-        } else if (g_ctrl.tableInUse >= g_ctrl.tableSize) {
-          result = LLC_E_MEMORY;
-          *detail = Detail(kRecordBytes, 0, 6, 0);
-        }
-      }
-    }
-
-    if (record != nullptr) {
-      if (RecordActive(record)) {
-        if (!chosen && !common) SetSlot(record);
-      } else if (!create) {
-        result = record->errorInfo.code;
-        *detail = record->errorInfo.detail;
-      } else {
-        result = TraceContextActivate(record, detail);
-        Bind(record, callerId(), common);
-      }
-      if (common && !findOnly) ++record->useCount;
-      owner = record->threadId;
-      recFlags = record->recFlags;
+    if (f.record != nullptr) {
+      f.owner = f.record->threadId;
+      f.recFlags = f.record->recFlags;
     }
     checkThread = CheckThreadSetting();
   }
 
+  ThrdStatus* const record = f.record;
   if (record != nullptr && threadId == 0 && record != CommonRecord() && checkThread != 0 &&
-      (recFlags & LLC_THRDSTAT_REC_CALLBACK_RUN) == 0 &&
-      (flags & (LLC_THRDSTAT_COMMON | LLC_THRDSTAT_NO_OWNER_CHECK)) == 0 &&
-      owner != callerId()) {
-    *detail = Detail(1, 0, caller, owner);
-    return LLC_W_OTHER_THREAD;
+      (f.recFlags & LLC_THRDSTAT_REC_CALLBACK_RUN) == 0 &&
+      (flags & (LLC_THRDSTAT_COMMON | LLC_THRDSTAT_NO_OWNER_CHECK)) == 0) {
+    const uint32_t caller = port::CurrentThreadId();
+    if (f.owner != caller) {
+      *detail = Detail(1, 0, caller, f.owner);
+      return LLC_W_OTHER_THREAD;
+    }
   }
-  if (record == nullptr && result == LLC_OK && findOnly) {
-    result = LLC_E_INVALID;
+  if (record == nullptr && f.result == LLC_OK && (flags & LLC_THRDSTAT_FIND_ONLY) != 0) {
+    f.result = LLC_E_INVALID;
     detail->detail[0] = 1;
   }
   WriteOutputs(record, outRecord, outHandle);
-  return result;
+  return f.result;
 }
 
 }  // namespace llc

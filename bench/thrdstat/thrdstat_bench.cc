@@ -1,7 +1,8 @@
 // The fast path of LLCThrdStat_GetThrdStatus: the calling thread's record is
 // in its thread-local slot, so the call is a slot read and one uncontended
-// ctrlLock. The peer is the slot read alone (pthread_getspecific), measured
-// in the same run; the target is a ratio of at most 10.
+// ctrlLock (a compare-and-swap to enter, an exchange to leave). The peer is
+// the thread library's slot read alone (pthread_getspecific), measured in
+// the same run; the target is a ratio of at most 10.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-// Thread and process ids, and the thread-local slot.
+// Thread and process ids, and the allocation of thread-local slots.
 #include <pthread.h>
 #include <sys/auxv.h>
 #include <sys/syscall.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "port/port.h"
+#include "port/posix/wait_object.h"
 
 namespace llc::port {
 
@@ -41,19 +42,33 @@ uint32_t posix::ReadProcessId() {
   return pid;
 }
 
+// The slots of port.h: which indexes are allocated and the last generation
+// given out, under one lock (allocation is rare: one per status control).
+constinit thread_local posix::TlsValue posix::t_tlsValues[posix::kTlsSlots] LLC_STATIC_TLS = {};
+
+namespace {
+pthread_mutex_t g_tlsLock = PTHREAD_MUTEX_INITIALIZER;
+uint64_t g_tlsLive[posix::kTlsSlots];  // generation of each index's allocation; 0 = free
+uint64_t g_tlsGeneration;              // the last one given out
+}  // namespace
+
 int TlsAlloc(TlsSlot* slot) {
-  pthread_key_t key;
-  int rc = pthread_key_create(&key, nullptr);
-  if (rc == 0) slot->key = static_cast<uint32_t>(key);
-  return rc;
+  posix::MutexHolder hold(&g_tlsLock);
+  for (uint32_t i = 0; i < posix::kTlsSlots; ++i) {
+    if (g_tlsLive[i] != 0) continue;
+    g_tlsLive[i] = ++g_tlsGeneration;
+    *slot = TlsSlot{i, g_tlsLive[i]};
+    return 0;
+  }
+  return EAGAIN;
 }
 
-void TlsFree(TlsSlot slot) { pthread_key_delete(static_cast<pthread_key_t>(slot.key)); }
-
-void* TlsGet(TlsSlot slot) { return pthread_getspecific(static_cast<pthread_key_t>(slot.key)); }
-
-int TlsSet(TlsSlot slot, void* value) {
-  return pthread_setspecific(static_cast<pthread_key_t>(slot.key), value);
+// Frees the index only for the allocation that holds it, so that freeing a
+// slot twice cannot take a later allocation's index away.
+void TlsFree(TlsSlot slot) {
+  if (slot.key >= posix::kTlsSlots) return;
+  posix::MutexHolder hold(&g_tlsLock);
+  if (g_tlsLive[slot.key] == slot.generation) g_tlsLive[slot.key] = 0;
 }
 
 // secure_getenv: in a set-user-id or otherwise privileged process the caller's

@@ -1,12 +1,16 @@
 // Re-entrant mutex over the caller's LLC_CRITICAL_SECTION storage.
 //
-// The lock is a futex word, the kernel id of the thread that holds it and
-// the holder's entry count: an uncontended enter is one compare-and-swap and
-// a leave one exchange, with no call into the thread library (a recursive
-// pthread mutex costs twice the instructions for the same two atomic
-// operations, and every trace record takes one). A thread that finds the
-// lock held sleeps in the kernel until the holder leaves. As with a
-// recursive pthread mutex: the holder may enter again, each enter needs its
+// The lock is a futex word that holds the kernel id of the thread that holds
+// it (with a mark while a thread may sleep on it) and the holder's further
+// entries: an uncontended enter is one compare-and-swap and a leave one
+// exchange, with no other store and no call into the thread library (a
+// recursive pthread mutex costs twice the instructions for the same two
+// atomic operations, and every trace record takes one). That enter and leave
+// are inline in port.h (the lock's layout is declared there); this file
+// holds the rest: nested enters and leaves, waiting, the wake-up,
+// cancellation holds and the ThreadSanitizer annotations. A thread that
+// finds the lock held sleeps in the kernel until the holder leaves. As with
+// a recursive pthread mutex: the holder may enter again, each enter needs its
 // leave, leaving a lock the thread does not hold fails with EPERM, deleting
 // a held lock with EBUSY, and a thread waiting to enter is not at a
 // cancellation point.
@@ -28,17 +32,10 @@
 
 namespace llc::port {
 
-namespace {
+using posix::CancelHold;
+using posix::RecursiveLock;
 
-struct RecursiveLock {
-  std::atomic<uint32_t> state;  // 0 free, 1 held, 2 held and a thread may be asleep on it
-  std::atomic<uint32_t> owner;  // kernel id of the holding thread; 0 = none
-  uint32_t depth;               // the holder's enters not yet left; touched by the holder only
-};
-static_assert(sizeof(RecursiveLock) <= kMutexBytes, "the caller's storage must hold the lock");
-static_assert(alignof(RecursiveLock) <= kMutexAlign);
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the futex word is the atomic's own word");
+namespace {
 
 RecursiveLock* AsLock(void* storage) { return static_cast<RecursiveLock*>(storage); }
 
@@ -63,59 +60,56 @@ void TsanPostUnlock(void*) {}
 uint32_t* FutexWord(std::atomic<uint32_t>* state) { return reinterpret_cast<uint32_t*>(state); }
 
 // Waits (not a cancellation point) until the lock is taken: marks it as
-// having a sleeper (2) and sleeps while it stays held.
-[[gnu::noinline]] void LockContended(RecursiveLock* m, uint32_t seen) {
-  if (seen != 2) seen = m->state.exchange(2, std::memory_order_acquire);
-  while (seen != 0) {
-    syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
-    seen = m->state.exchange(2, std::memory_order_acquire);
+// having a sleeper and sleeps while it stays as seen. A thread that takes it
+// after a wait keeps the mark, since others may still be asleep; its leave
+// then wakes one, perhaps for nothing.
+[[gnu::noinline]] void LockContended(RecursiveLock* m, uint32_t self, uint32_t seen) {
+  for (;;) {
+    if (seen == 0) {
+      if (m->state.compare_exchange_weak(seen, self | posix::kLockWaiters, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+        return;
+      continue;
+    }
+    if ((seen & posix::kLockWaiters) == 0) {
+      if (!m->state.compare_exchange_weak(seen, seen | posix::kLockWaiters, std::memory_order_relaxed,
+                                          std::memory_order_relaxed))
+        continue;
+      seen |= posix::kLockWaiters;
+    }
+    syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    seen = m->state.load(std::memory_order_relaxed);
   }
 }
 
 int Lock(RecursiveLock* m) {
   const uint32_t self = CurrentThreadId();
-  if (m->owner.load(std::memory_order_relaxed) == self) {
+  if (posix::MutexHeldBy(m) == self) {
     // Only this thread stores its own id there, so it holds the lock.
-    if (m->depth == UINT32_MAX) return EAGAIN;
+    if (m->depth == UINT32_MAX - 1) return EAGAIN;  // entered 2^32 - 1 times
     TsanPreLock(m);
     ++m->depth;
     TsanPostLock(m);
     return 0;
   }
   TsanPreLock(m);
-  uint32_t seen = 0;
-  if (!m->state.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-    LockContended(m, seen);
-  }
-  m->owner.store(self, std::memory_order_relaxed);
-  m->depth = 1;
+  uint32_t seen;
+  if (!posix::MutexTakeFree(m, self, &seen)) LockContended(m, self, seen);
   TsanPostLock(m);
   return 0;
 }
 
 int Unlock(RecursiveLock* m) {
-  if (m->owner.load(std::memory_order_relaxed) != CurrentThreadId()) return EPERM;
+  if (posix::MutexHeldBy(m) != CurrentThreadId()) return EPERM;
   TsanPreUnlock(m);
-  if (--m->depth == 0) {
-    m->owner.store(0, std::memory_order_relaxed);
-    if (m->state.exchange(0, std::memory_order_release) == 2) {
-      syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-    }
+  if (m->depth > 0) {
+    --m->depth;
+  } else if (posix::MutexLeaveLast(m)) {
+    posix::MutexWake(m);
   }
   TsanPostUnlock(m);
   return 0;
 }
-
-// The cancellation hold of cancel_hold.h: whether this thread can be
-// cancelled by the library, the port mutexes it holds, and its cancel state
-// from before the first of them. One thread-local block in the static TLS
-// area, so that an uncontended lock pays a single cheap load for it.
-struct CancelHold {
-  bool cancellable;
-  uint32_t mutexesHeld;
-  int stateBefore;
-};
-constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS = {false, 0, PTHREAD_CANCEL_ENABLE};
 
 // The lock and unlock of a thread that the library may cancel: out of line,
 // so that the other threads' lock and unlock stay short.
@@ -133,26 +127,36 @@ constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS = {false, 0, PTHRE
 }  // namespace
 
 namespace posix {
+
+// The cancellation hold of cancel_hold.h, in the static TLS area, so that an
+// uncontended lock pays a single cheap load for it.
+constinit thread_local CancelHold t_cancelHold LLC_STATIC_TLS = {false, 0, PTHREAD_CANCEL_ENABLE};
+
 void CancelHoldThisThread() { t_cancelHold.cancellable = true; }
+
+void MutexWake(RecursiveLock* m) {
+  syscall(SYS_futex, FutexWord(&m->state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+int MutexLockSlow(void* storage) {
+  CancelHold& h = t_cancelHold;
+  return h.cancellable ? LockHoldingCancel(AsLock(storage), h) : Lock(AsLock(storage));
+}
+int MutexUnlockSlow(void* storage) {
+  CancelHold& h = t_cancelHold;
+  return h.cancellable ? UnlockHoldingCancel(AsLock(storage), h) : Unlock(AsLock(storage));
+}
+
 }  // namespace posix
 
 int MutexInit(void* storage) {
   RecursiveLock* m = new (storage) RecursiveLock;
   m->state.store(0, std::memory_order_relaxed);
-  m->owner.store(0, std::memory_order_relaxed);
   m->depth = 0;
   TsanCreate(m);
   return 0;
 }
 
-int MutexLock(void* storage) {
-  CancelHold& h = t_cancelHold;
-  return h.cancellable ? LockHoldingCancel(AsLock(storage), h) : Lock(AsLock(storage));
-}
-int MutexUnlock(void* storage) {
-  CancelHold& h = t_cancelHold;
-  return h.cancellable ? UnlockHoldingCancel(AsLock(storage), h) : Unlock(AsLock(storage));
-}
 int MutexDestroy(void* storage) {
   RecursiveLock* m = AsLock(storage);
   if (m->state.load(std::memory_order_relaxed) != 0) return EBUSY;

@@ -51,6 +51,31 @@ std::string Contents(const std::string& path) {
 // The opens that write refuse a link at the last component, even a dangling
 // one, and leave its target as it was; every open refuses a FIFO and a
 // device at once, without blocking (a directory: port/port_test.cc).
+// The slots live in a fixed block of static TLS: past it TlsAlloc fails as
+// pthread_key_create does at its limit, and a freed slot can be had again;
+// freeing a slot twice leaves the index's later allocation alone.
+TEST(PortTls, SlotsEndWithEagainAndComeBackWhenFreed) {
+  std::vector<llc::port::TlsSlot> slots;
+  llc::port::TlsSlot slot{};
+  int rc = 0;
+  while (slots.size() <= llc::port::posix::kTlsSlots && (rc = llc::port::TlsAlloc(&slot)) == 0) slots.push_back(slot);
+  EXPECT_EQ(rc, EAGAIN);
+  EXPECT_LE(slots.size(), llc::port::posix::kTlsSlots);
+  ASSERT_FALSE(slots.empty());
+  const llc::port::TlsSlot freed = slots.back();
+  slots.pop_back();
+  llc::port::TlsFree(freed);
+  ASSERT_EQ(llc::port::TlsAlloc(&slot), 0);
+  llc::port::TlsFree(freed);  // a second free of the earlier allocation
+  int value = 3;
+  EXPECT_EQ(llc::port::TlsSet(slot, &value), 0);
+  EXPECT_EQ(llc::port::TlsGet(slot), &value);
+  llc::port::TlsSlot other{};
+  EXPECT_EQ(llc::port::TlsAlloc(&other), EAGAIN) << "the index is still the later allocation's";
+  slots.push_back(slot);
+  for (const llc::port::TlsSlot& s : slots) llc::port::TlsFree(s);
+}
+
 TEST(PortFile, OpensKeepToRegularFilesAndNeverFollowAFinalLink) {
   llc::testing::ScopedTempDir dir("llc_port");
   const std::string victim = dir.File("victim"), link = dir.File("link"), dangling = dir.File("dangling"),
