@@ -149,9 +149,7 @@ void Smooth(const JpegComponent& k, uint32_t lastRow, uint32_t br, uint32_t bx, 
 // before the transform.
 constexpr uint32_t kOnesSlot = 3;
 uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
-  JpegComponent& k = g.frame.comp[c];
-  k.quant8 = true;
-  for (int i = 0; i < 64; ++i) k.quant8 = k.quant8 && k.quant[i] <= 255;
+  const JpegComponent& k = g.frame.comp[c];
   if (c >= kOnesSlot) return kOnesSlot;
   for (int i = 0; i < 64; ++i) {
     if (k.quant[i] == 0 || k.quant[i] > 255) return kOnesSlot;
@@ -160,45 +158,37 @@ uint32_t QuantSlot(JpegGeneral& g, uint32_t c) {
   return c;
 }
 
-// True when the fast transform gives a block the samples of libjpeg-turbo's
-// 16-bit one (JpegIdctBlockWords): its dequantised coefficients d, with
-// |d0| + 2 (|d1| + ... + |d63|) at most 4000, keep every sample within
-// |d0| / 8 + (|d1| + ... + |d63|) / 4 <= 500 of the centre, where the
-// range-limit table clamps as that transform saturates, and every word of
-// that transform far from wrapping (its first pass's results stay within
-// 4 |d0| + 4 sqrt(2) (|d1| + ...) < 12600, and a sum of two of them within
-// 16 bits). Every block that an encoder makes from a picture passes, but
-// for rare ones of great contrast, which take the 16-bit transform too.
-// The sum is taken by the vector kernel for a table of 8-bit entries (|c| q
-// below 2^23), in 64 bits for any other.
-bool WithinFastRange(const int32_t* block, const uint16_t* quant, bool eightBit) {
-  uint64_t sum = 0;
-  if (eightBit) {
-    sum = JpegWeightSum(block, quant);
-  } else {
-    for (int i = 0; i < 64; ++i) sum += uint64_t{static_cast<uint32_t>(block[i] < 0 ? -block[i] : block[i])} * quant[i];
-  }
-  const uint64_t dc = uint64_t{static_cast<uint32_t>(block[0] < 0 ? -block[0] : block[0])} * quant[0];
-  return 2 * sum - dc <= 4000;
-}
-
 // One block's samples (its coefficients in the form its table slot takes,
 // each in the 16-bit range; changed by the call): libjpeg-turbo's samples.
 // A block of a damaged or cut picture, and one whose coefficients are so
 // large that the fast transform could part from that (a legal stream that
 // no encoder writes), takes the 16-bit transform; every other block the
 // fast kernel.
+//
+// The fast transform gives a block the samples of libjpeg-turbo's 16-bit
+// one (JpegIdctBlockWords) when its dequantised coefficients d have
+// |d0| + 2 (|d1| + ... + |d63|) at most kJpegFastBound (4000): every sample
+// then lies within |d0| / 8 + (|d1| + ... + |d63|) / 4 <= 500 of the
+// centre, where the range-limit table clamps as that transform saturates,
+// and every word of that transform stays far from wrapping (its first
+// pass's results within 4 |d0| + 4 sqrt(2) (|d1| + ...) < 12600, and a sum
+// of two of them within 16 bits). Every block that an encoder makes from a
+// picture passes, but for rare ones of great contrast. For a table in the
+// kernel's slot the kernel takes the sum from the products it already holds
+// (JpegIdctBlockBounded), so the common block pays no extra pass; for the
+// table of ones it is taken here, before the block is dequantised.
 void TransformBlock(const JpegGeneral& g, const JpegComponent& k, int32_t* block, int32_t* const rows[8],
                     uint32_t slot) {
-  const bool fast = g.warnings == 0 && WithinFastRange(block, k.quant, k.quant8);
-  if (!fast) {
-    JpegIdctBlockWords(block, k.quant, rows);
-    return;
+  if (g.warnings == 0) {
+    if (slot != kOnesSlot) {
+      if (JpegIdctBlockBounded(g.base, block, rows, slot)) return;
+    } else if (JpegWithinFastBound(block, k.quant)) {
+      for (int i = 0; i < 64; ++i) block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
+      JpegIdctBlock(g.base, block, rows, slot);
+      return;
+    }
   }
-  if (slot == kOnesSlot) {
-    for (int i = 0; i < 64; ++i) block[i] = static_cast<int32_t>(static_cast<uint32_t>(block[i]) * k.quant[i]);
-  }
-  JpegIdctBlock(g.base, block, rows, slot);
+  JpegIdctBlockWords(block, k.quant, rows);
 }
 
 void ReconstructComponent(JpegGeneral& g, JpegComponent& k, uint32_t row, uint32_t slot) {

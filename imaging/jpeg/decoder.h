@@ -187,6 +187,24 @@ void JpegBetweenRowsMarker(JpegDecCtx& ctx);
 uint32_t JpegBuildRangeLimit(JpegDecCtx& ctx);
 void JpegBuildColorTables(JpegDecCtx& ctx);
 void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
+// The largest |d0| + 2 (|d1| + ... + |d63|), over a block's dequantised
+// coefficients d, for which the fast transform gives the samples of the
+// 16-bit one (JpegIdctBlockWords); see the general decoder's TransformBlock.
+inline constexpr uint32_t kJpegFastBound = 4000;
+// Whether coef x quant lies within kJpegFastBound, summed in 64 bits (any
+// coefficients, any table).
+template <class Quant>
+inline bool JpegWithinFastBound(const int32_t* coef, const Quant* quant) {
+  auto magnitude = [](int32_t c) { return uint64_t{c < 0 ? 0u - static_cast<uint32_t>(c) : static_cast<uint32_t>(c)}; };
+  uint64_t sum = 0;
+  for (int i = 0; i < 64; ++i) sum += magnitude(coef[i]) * quant[i];
+  return 2 * sum - magnitude(coef[0]) * quant[0] <= kJpegFastBound;
+}
+// JpegIdctBlock for a table of 8-bit entries and coefficients in the 16-bit
+// range, when the block lies within kJpegFastBound: true with its samples
+// written; else false, nothing written. The vector kernels take the bound
+// from the products they already hold.
+bool JpegIdctBlockBounded(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
 // libjpeg-turbo's 16-bit vector transform (its words wrap and saturate
 // where that code's do) of a block of coefficients (each taken as a 16-bit
 // word) and its quantisation table: its samples for every block, also for

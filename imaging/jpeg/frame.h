@@ -38,7 +38,6 @@ struct JpegComponent {
   uint8_t smoothV;  // block rows per MCU row as the frame samples it (also with one component)
   uint16_t quant[64];                  // the table latched at the component's first scan
   bool quantLatched;
-  bool quant8;                         // every entry of that table fits 8 bits
   bool smooth;                         // its unfinished blocks are smoothed before the transform
   int32_t* samples;                    // v * 8 lines of storeWide * 8 samples
   uint32_t sampleStride;

@@ -106,6 +106,15 @@ void JpegIdctBlock(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const ro
   BlockKernel()(ctx, coef, rows, table);
 }
 
+bool JpegIdctBlockBounded(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+#if LLC_JPEG_AVX2
+  if (JpegUseVector()) return JpegIdctBlockBoundedAvx2(ctx, coef, rows, table);
+#elif LLC_JPEG_NEON
+  if (JpegUseVector()) return JpegIdctBlockBoundedNeon(ctx, coef, rows, table);
+#endif
+  return JpegIdctBlockBoundedPortable(ctx, coef, rows, table);
+}
+
 namespace {
 
 // The portable transform; its results beyond the sample range go through
@@ -184,6 +193,13 @@ void Idct1DWords(const int32_t in[8], U y[8]) {
 
 void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
   IdctPortable(ctx, coef, rows, table);
+}
+
+bool JpegIdctBlockBoundedPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                  uint32_t table) {
+  if (!JpegWithinFastBound(coef, ctx.quant[table & 3])) return false;
+  IdctPortable(ctx, coef, rows, table);
+  return true;
 }
 
 void JpegIdctBlockWords(const int32_t* coef, const uint16_t* quant, int32_t* const rows[8]) {

@@ -6,6 +6,7 @@
 // from other compilers may call the 32-bit Windows library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -119,29 +120,67 @@ TEST_F(JpegKernels, InverseDctMatchesPortable) {
 #endif
 }
 
-// The weight sum that chooses a block's transform, in both forms, against a
-// 64-bit sum: blocks of random, sparse and extreme coefficients (the 16-bit
-// range's ends) and 8-bit tables.
+// The bound that sends a block to the 16-bit transform, in every form of
+// the bounded inverse DCT, against a 64-bit sum of |d0| + 2 (|d1| + ...):
+// blocks of random, sparse and extreme coefficients (the 16-bit range's
+// ends), and blocks set to land on the bound, one below and one above it.
+// Within it the samples are the plain transform's; beyond it nothing is
+// written.
 TEST_F(JpegKernels, WeightSumMatchesA64BitSum) {
-  Random rnd{99};
-  for (int round = 0; round < 3000; ++round) {
-    alignas(32) int32_t coef[64];
-    uint16_t quant[64];
-    const int kind = round % 3;
-    for (int i = 0; i < 64; ++i) {
-      coef[i] = kind == 0 ? rnd.In(-32768, 32767) : kind == 1 ? (rnd.Next() % 9 == 0 ? rnd.In(-300, 300) : 0)
-                                                         : (rnd.Next() & 1 ? -32768 : 32767);
-      quant[i] = static_cast<uint16_t>(round % 7 == 0 ? 255 : rnd.In(0, 255));
-    }
-    uint64_t want = 0;
-    for (int i = 0; i < 64; ++i) want += uint64_t{static_cast<uint32_t>(coef[i] < 0 ? -int64_t{coef[i]} : coef[i])} * quant[i];
-    ASSERT_EQ(JpegWeightSumPortable(coef, quant), want) << "round " << round;
+  ASSERT_EQ(JpegBuildRangeLimit(ctx_), 0u);
+  using Bounded = bool (*)(const JpegDecCtx&, const int32_t*, int32_t* const[8], uint32_t);
+  std::vector<Bounded> forms{JpegIdctBlockBoundedPortable};
 #if LLC_JPEG_AVX2
-    if (JpegUseVector()) {
-      ASSERT_EQ(JpegWeightSumAvx2(coef, quant), want) << "round " << round;
-    }
+  if (JpegUseVector()) forms.push_back(JpegIdctBlockBoundedAvx2);
+#elif LLC_JPEG_NEON
+  if (JpegUseVector()) forms.push_back(JpegIdctBlockBoundedNeon);
 #endif
+  Random rnd{99};
+  int seen[2] = {0, 0};
+  for (int round = 0; round < 6000; ++round) {
+    alignas(32) int32_t coef[64];
+    const int kind = round % 4;
+    const bool smallSteps = kind == 3 || round % 5 == 0;
+    for (int i = 0; i < 64; ++i) {
+      ctx_.quant[0][i] = static_cast<uint8_t>(round % 7 == 0 ? 255 : smallSteps ? rnd.In(1, 4) : rnd.In(0, 255));
+      coef[i] = kind == 0   ? rnd.In(-32768, 32767)
+                : kind == 1 ? (rnd.Next() % 9 == 0 ? rnd.In(-300, 300) : 0)
+                : kind == 2 ? (rnd.Next() & 1 ? -32768 : 32767)
+                            : (rnd.Next() % 6 == 0 ? rnd.In(-60, 60) : 0);
+    }
+    auto weight = [&] {
+      int64_t sum = 0;
+      for (int i = 0; i < 64; ++i) sum += (i == 0 ? 1 : 2) * (coef[i] < 0 ? -int64_t{coef[i]} : coef[i]) * ctx_.quant[0][i];
+      return sum;
+    };
+    if (kind == 3) {  // DC chosen so the sum is 3999, 4000 or 4001
+      ctx_.quant[0][0] = 1;
+      coef[0] = 0;
+      const int64_t dc = 3999 + round % 3 - weight();
+      if (dc < 0) continue;
+      coef[0] = static_cast<int32_t>(rnd.Next() & 1 ? -dc : dc);
+      ASSERT_EQ(weight(), 3999 + round % 3);
+    }
+    const bool within = weight() <= 4000;
+    ++seen[within];
+    int32_t want[8][8], got[8][8];
+    int32_t* rw[8];
+    int32_t* rg[8];
+    for (int r = 0; r < 8; ++r) {
+      rw[r] = want[r];
+      rg[r] = got[r];
+    }
+    JpegIdctBlockPortable(ctx_, coef, rw, 0);
+    for (const Bounded form : forms) {
+      for (auto& row : got) std::fill(std::begin(row), std::end(row), -7);
+      ASSERT_EQ(form(ctx_, coef, rg, 0), within) << "round " << round;
+      for (int r = 0; r < 8; ++r) {
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(got[r][x], within ? want[r][x] : -7) << "round " << round;
+      }
+    }
   }
+  EXPECT_GT(seen[0], 100);
+  EXPECT_GT(seen[1], 100);
 }
 
 #if LLC_JPEG_AVX2 && defined(__i386__)

@@ -1,5 +1,4 @@
-// Whether the decoder runs its vector kernels (see kernels.h), and the
-// block weight sum that the general decoder's choice of transform takes.
+// Whether the decoder runs its vector kernels (see kernels.h).
 #include "imaging/jpeg/kernels.h"
 
 namespace llc {
@@ -18,19 +17,6 @@ bool JpegUseVector() {
 #else
   return false;
 #endif
-}
-
-uint32_t JpegWeightSumPortable(const int32_t* coef, const uint16_t* quant) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 64; ++i) sum += static_cast<uint32_t>(coef[i] < 0 ? -coef[i] : coef[i]) * quant[i];
-  return sum;
-}
-
-uint32_t JpegWeightSum(const int32_t* coef, const uint16_t* quant) {
-#if LLC_JPEG_AVX2
-  if (JpegUseVector()) return JpegWeightSumAvx2(coef, quant);
-#endif
-  return JpegWeightSumPortable(coef, quant);
 }
 
 #if LLC_TEST_HOOKS

@@ -32,11 +32,10 @@ bool JpegUseVector();
 // JpegIdctBlock's portable form.
 void JpegIdctBlockPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
 
-// The sum of |coef[i]| x quant[i] over a block, for coefficients in the
-// 16-bit range and a table of 8-bit entries (so that it fits 32 bits); the
-// vector form where the processor has it.
-uint32_t JpegWeightSum(const int32_t* coef, const uint16_t* quant);
-uint32_t JpegWeightSumPortable(const int32_t* coef, const uint16_t* quant);
+// JpegIdctBlockBounded's portable form: the bound from a sum over the
+// block, then JpegIdctBlockPortable.
+bool JpegIdctBlockBoundedPortable(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                  uint32_t table);
 
 // The colour writer's pixels from `from` on, for one line, or two lines that
 // share a chroma line (`out2`, `ys2` set; half-width chroma only). With
@@ -57,11 +56,12 @@ void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* cons
 // out[x] = y[x] for x from `from` while a group of 32 fits below `width`.
 uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width);
 uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t from, uint32_t width);
-uint32_t JpegWeightSumAvx2(const int32_t* coef, const uint16_t* quant);
+bool JpegIdctBlockBoundedAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
 #endif
 
 #if LLC_JPEG_NEON
 void JpegIdctBlockNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
+bool JpegIdctBlockBoundedNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table);
 // As the AVX2 forms, in groups of 16 pixels; with `half`, `from` even (an
 // odd one is left to the portable code).
 uint32_t JpegGreyLineNeon(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width);

@@ -193,8 +193,49 @@ LLC_AVX2 inline void Rows(const V a[8], V y[8]) {
 
 }  // namespace
 
-LLC_AVX2_ENTRY void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
-                                      uint32_t table) {
+namespace {
+
+// The dequantised rows a of a block (its coefficients times an 8-bit table)
+// into its samples. With kBounded, first the bound of
+// JpegIdctBlockBounded from the vectors at hand: false, and nothing
+// written, for a block beyond it; within it every value of both passes is
+// far inside the range where the shortcuts agree with the transform, so
+// neither is tested.
+template <bool kBounded>
+LLC_AVX2 inline bool Transform(V a[8], V ac, int32_t* const rows[8]) {
+  if (kBounded) {
+    // Each |d| is below 2^23 (16-bit coefficients, 8-bit steps), so the sum
+    // of 64 fits a lane.
+    V sum = _mm256_abs_epi32(a[0]);
+    for (int r = 1; r < 8; ++r) sum = Add(sum, _mm256_abs_epi32(a[r]));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    const uint32_t total = static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+    const uint32_t dc = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(_mm256_abs_epi32(a[0]))));
+    if (2 * total - dc > kJpegFastBound) return false;
+    Columns<false>(a, ac);
+  } else if (Small(a[0])) {
+    // The shortcuts of both passes, taken apart only where the values are
+    // so large that they differ from the transform (a corrupt scan).
+    Columns<false>(a, ac);
+  } else {
+    Columns<true>(a, ac);
+  }
+  Transpose(a);
+  V y[8];
+  if (kBounded || Small(a[0])) {
+    Rows<false>(a, y);
+  } else {
+    Rows<true>(a, y);
+  }
+  Transpose(y);
+  for (int r = 0; r < 8; ++r) Store(rows[r], y[r]);
+  return true;
+}
+
+template <bool kBounded>
+LLC_AVX2 inline bool Block(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
   const uint8_t* q = ctx.quant[table & 3];
   V a[8];
   V ac = _mm256_setzero_si256();
@@ -204,22 +245,19 @@ LLC_AVX2_ENTRY void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef
     V qr = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 8 * r)));
     a[r] = _mm256_mullo_epi32(c, qr);
   }
-  // The shortcuts of both passes, taken apart only where the values are so
-  // large that they differ from the transform (a corrupt scan).
-  if (Small(a[0])) {
-    Columns<false>(a, ac);
-  } else {
-    Columns<true>(a, ac);
-  }
-  Transpose(a);
-  V y[8];
-  if (Small(a[0])) {
-    Rows<false>(a, y);
-  } else {
-    Rows<true>(a, y);
-  }
-  Transpose(y);
-  for (int r = 0; r < 8; ++r) Store(rows[r], y[r]);
+  return Transform<kBounded>(a, ac, rows);
+}
+
+}  // namespace
+
+LLC_AVX2_ENTRY void JpegIdctBlockAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                      uint32_t table) {
+  Block<false>(ctx, coef, rows, table);
+}
+
+LLC_AVX2_ENTRY bool JpegIdctBlockBoundedAvx2(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8],
+                                             uint32_t table) {
+  return Block<true>(ctx, coef, rows, table);
 }
 
 LLC_AVX2_ENTRY uint32_t JpegGreyLineAvx2(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width) {
@@ -281,18 +319,6 @@ LLC_AVX2_ENTRY uint32_t JpegColorLineAvx2(const JpegColorLine& line, uint32_t fr
     }
   }
   return x;
-}
-
-LLC_AVX2_ENTRY uint32_t JpegWeightSumAvx2(const int32_t* coef, const uint16_t* quant) {
-  V sum = _mm256_setzero_si256();
-  for (int r = 0; r < 8; ++r) {
-    const V q = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * r)));
-    sum = Add(sum, _mm256_mullo_epi32(_mm256_abs_epi32(Load(coef + 8 * r)), q));
-  }
-  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
-  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
 #endif  // LLC_JPEG_AVX2

@@ -149,7 +149,15 @@ inline V8 Load8(const int32_t* p) { return V8{vld1q_s32(p), vld1q_s32(p + 4)}; }
 
 }  // namespace
 
-void JpegIdctBlockNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+namespace {
+
+// The inverse DCT of a block. With kBounded, first the bound of
+// JpegIdctBlockBounded from the dequantised rows at hand: false, and
+// nothing written, for a block beyond it; within it every value of both
+// passes is far inside the range where the shortcuts agree with the
+// transform, so they are not taken.
+template <bool kBounded>
+bool Block(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
   const uint8_t* q = ctx.quant[table & 3];
   V8 a[8];
   V8 ac{vdupq_n_s32(0), vdupq_n_s32(0)};
@@ -160,25 +168,53 @@ void JpegIdctBlockNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* cons
     a[r] = V8{vmulq_s32(c.lo, vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(qr)))),
               vmulq_s32(c.hi, vreinterpretq_s32_u32(vmovl_high_u16(qr)))};
   }
+  if (kBounded) {
+    // Each |d| is below 2^23 (16-bit coefficients, 8-bit steps), so the sum
+    // of 64 fits a lane.
+    int32x4_t sum = vaddq_s32(vabsq_s32(a[0].lo), vabsq_s32(a[0].hi));
+    for (int r = 1; r < 8; ++r) sum = vaddq_s32(sum, vaddq_s32(vabsq_s32(a[r].lo), vabsq_s32(a[r].hi)));
+    const uint32_t total = static_cast<uint32_t>(vaddvq_s32(sum));
+    const uint32_t dc = static_cast<uint32_t>(vgetq_lane_s32(vabsq_s32(a[0].lo), 0));
+    if (2 * total - dc > kJpegFastBound) return false;
+  }
   // Pass 1, a column per lane; a column whose coefficients in rows 1 to 7
   // are zero (no bit of `ac`) gives its dequantised DC times 4 throughout.
   V8 y[8];
   Idct1D(a, y);
-  const V8 flat = Shl<2>(a[0]);
-  for (int r = 0; r < 8; ++r) a[r] = FlatWhereZero(ac, flat, Sra<11>(Plus(y[r], 1024)));
+  if (kBounded) {
+    for (int r = 0; r < 8; ++r) a[r] = Sra<11>(Plus(y[r], 1024));
+  } else {
+    const V8 flat = Shl<2>(a[0]);
+    for (int r = 0; r < 8; ++r) a[r] = FlatWhereZero(ac, flat, Sra<11>(Plus(y[r], 1024)));
+  }
   Transpose(a);
   // Pass 2, a workspace row per lane; a row whose values 1 to 7 are zero
   // takes its value 0 alone.
   Idct1D(a, y);
-  V8 rest = a[1];
-  for (int x = 2; x < 8; ++x) rest = Or(rest, a[x]);
-  const V8 flatSample = Limit<5>(Plus(a[0], 16));
-  for (int x = 0; x < 8; ++x) y[x] = FlatWhereZero(rest, flatSample, Limit<18>(Plus(y[x], 131072)));
+  if (kBounded) {
+    for (int x = 0; x < 8; ++x) y[x] = Limit<18>(Plus(y[x], 131072));
+  } else {
+    V8 rest = a[1];
+    for (int x = 2; x < 8; ++x) rest = Or(rest, a[x]);
+    const V8 flatSample = Limit<5>(Plus(a[0], 16));
+    for (int x = 0; x < 8; ++x) y[x] = FlatWhereZero(rest, flatSample, Limit<18>(Plus(y[x], 131072)));
+  }
   Transpose(y);
   for (int r = 0; r < 8; ++r) {
     vst1q_s32(rows[r], y[r].lo);
     vst1q_s32(rows[r] + 4, y[r].hi);
   }
+  return true;
+}
+
+}  // namespace
+
+void JpegIdctBlockNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+  Block<false>(ctx, coef, rows, table);
+}
+
+bool JpegIdctBlockBoundedNeon(const JpegDecCtx& ctx, const int32_t* coef, int32_t* const rows[8], uint32_t table) {
+  return Block<true>(ctx, coef, rows, table);
 }
 
 uint32_t JpegGreyLineNeon(uint8_t* out, const int32_t* y, uint32_t from, uint32_t width) {
